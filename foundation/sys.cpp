@@ -1,0 +1,38 @@
+#include "foundation/sys.h"
+
+#include <csignal>
+#include <cstring>
+
+namespace kav::Sys {
+
+namespace {
+
+volatile std::sig_atomic_t pending = 0;
+
+extern "C" void on_sigint(int) { pending = 1; }
+
+}  // namespace
+
+void catch_break(bool on) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on ? on_sigint : SIG_DFL;
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked read must come back to check
+  if (sigaction(SIGINT, &sa, nullptr) != 0) raise_errno("sigaction", errno);
+}
+
+bool break_pending() { return pending != 0; }
+
+void check_break() {
+  if (pending) {
+    pending = 0;
+    throw Break();
+  }
+}
+
+void raise_errno(const std::string& what, int errnum) {
+  throw SysError(what + ": " + std::strerror(errnum));
+}
+
+}  // namespace kav::Sys

@@ -13,6 +13,8 @@
 #include <unordered_map>
 
 #include "foundation/formatter.h"
+#include "foundation/ord_map.h"
+#include "foundation/ord_set.h"
 
 namespace kav {
 
@@ -38,6 +40,10 @@ class Name {
     using Elt = Name;
     static int compare(const Name& a, const Name& b) { return Name::compare(a, b); }
   };
+  // Ordered sets and maps of names, by compare.
+  using Set = OrdSet<Ord>;
+  template <class V>
+  using Map = OrdMap<Ord, V>;
   struct Hasher {
     std::size_t operator()(const Name& n) const { return static_cast<std::size_t>(hash(n)); }
   };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/formatter.h"
+#include "foundation/ord_set.h"
 
 namespace kav {
 
@@ -95,6 +96,8 @@ class Th {
     using Elt = Th;
     static int compare(const Th& a, const Th& b) { return Th::compare(a, b); }
   };
+  // Ordered sets of theories, by compare.
+  using Set = OrdSet<Ord>;
 
   friend constexpr bool operator==(Th a, Th b) {
     return a.group_ == b.group_ && a.index_ == b.index_;

@@ -1,0 +1,126 @@
+#include "shell/istate.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "foundation/sys.h"
+#include "foundation/tools.h"
+#include "shell/out.h"
+
+namespace kav::Istate {
+
+ShellContext current;
+ShellContext previous;
+Symtab symtab;
+Inchannel inchannel;
+Outchannel outchannel;
+std::string eot;
+long counter = 0;
+std::string prompt;
+bool diff = false;
+bool batch = false;
+bool progress = false;
+bool help_enabled = true;
+
+namespace {
+
+bool exit_hooks_ran = false;
+
+}  // namespace
+
+const Inchannel& stdin_channel() {
+  static const Inchannel c = Lexbuf::of_fd(STDIN_FILENO, false);
+  return c;
+}
+
+const Outchannel& stdout_channel() {
+  static const Outchannel c(&Formatter::std_formatter(), [](Formatter*) {});
+  return c;
+}
+
+const Outchannel& stderr_channel() {
+  static const Outchannel c(&Formatter::err_formatter(), [](Formatter*) {});
+  return c;
+}
+
+void init() {
+  current = ShellContext::empty();
+  previous = ShellContext::empty();
+  symtab = Symtab::empty();
+  inchannel = stdin_channel();
+  outchannel = stdout_channel();
+  eot = "";
+  counter = 0;
+  prompt = "kav> ";
+  diff = false;
+  batch = false;
+  progress = false;
+  help_enabled = true;
+}
+
+void set_prompt(const std::string& s) { prompt = s; }
+void set_eot(const std::string& s) { eot = s; }
+
+Lexbuf& lexing() { return *inchannel; }
+
+void print_prompt() { outchannel->printf("\n%s @?", prompt); }
+
+const Symtab::Entry& entry_of(Name n) { return symtab.lookup(n); }
+
+const ShellContext& context_of(Name n) {
+  const auto* s = std::get_if<Symtab::State>(&entry_of(n));
+  if (!s) throw NotFound();
+  return s->context;
+}
+
+Inchannel inchannel_of_string(const std::string& s) {
+  if (s == "stdin") return stdin_channel();
+  int fd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Sys::raise_errno(s, errno);
+  return Lexbuf::of_fd(fd, true);
+}
+
+std::string inchannel_to_string(const Inchannel& c) {
+  return c == stdin_channel() ? "stdin" : "<abst>";
+}
+
+Outchannel outchannel_of_string(const std::string& s) {
+  if (s == "stdout") return stdout_channel();
+  if (s == "stderr") return stderr_channel();
+  int fd = ::open(s.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Sys::raise_errno(s, errno);
+  return Outchannel(new Formatter(fd), [fd](Formatter* f) {
+    delete f;  // flushes what is still queued
+    ::close(fd);
+  });
+}
+
+std::string outchannel_to_string(const Outchannel& f) {
+  if (f.get() == stdout_channel().get()) return "stdout";
+  if (f.get() == stderr_channel().get()) return "stderr";
+  return "<abst>";
+}
+
+void do_parse_error(long line) { Out::error("Parse error on line " + std::to_string(line)); }
+
+void do_quit() {
+  run_exit_hooks();
+  Out::endmarker();
+}
+
+void do_symtab(std::optional<Name> n) {
+  if (n)
+    Out::symtab1(*n);
+  else
+    Out::symtab_all();
+}
+
+void run_exit_hooks() {
+  if (exit_hooks_ran) return;
+  exit_hooks_ran = true;
+  Tools::do_at_exit();
+}
+
+}  // namespace kav::Istate

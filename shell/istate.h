@@ -1,0 +1,97 @@
+// The interactor state: the one process-wide state that the command language
+// works on.
+//
+// Its cells are created once by Istate::init, before the options are read,
+// and live for the whole process: the current and the previous context, the
+// symbol table, the channel commands are read from (with its one persistent
+// lexer buffer), the formatter replies go to, the end-of-transmission marker,
+// the counter behind fresh state names, the prompt, and the flags diff,
+// batch, progress and help_enabled.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/formatter.h"
+#include "foundation/name.h"
+#include "shell/context_seam.h"
+#include "shell/lexer.h"
+#include "shell/symtab.h"
+
+namespace kav {
+
+// An output channel: a formatter, shared by the cells that hold it; one made
+// on a file closes the file when the last holder lets go.
+using Outchannel = std::shared_ptr<Formatter>;
+// An input channel is its lexer buffer: what was read and not yet consumed
+// stays with the channel.
+using Inchannel = std::shared_ptr<Lexbuf>;
+
+namespace Istate {
+
+extern ShellContext current;
+extern ShellContext previous;
+extern Symtab symtab;
+extern Inchannel inchannel;
+extern Outchannel outchannel;
+extern std::string eot;
+extern long counter;
+extern std::string prompt;
+extern bool diff;
+extern bool batch;
+extern bool progress;
+extern bool help_enabled;
+
+// Gives every cell its initial value.
+void init();
+
+void set_prompt(const std::string& s);
+void set_eot(const std::string& s);
+
+// The lexer buffer of the current input channel.
+Lexbuf& lexing();
+
+// Writes "\n", the prompt and a blank to the output channel and flushes it.
+void print_prompt();
+
+// The entry bound to n; throws NotFound when n is unbound.
+const Symtab::Entry& entry_of(Name n);
+// The context saved under n; throws NotFound when n is unbound or bound to
+// anything but a state.
+const ShellContext& context_of(Name n);
+
+// The standard channels, compared by identity.
+const Inchannel& stdin_channel();
+const Outchannel& stdout_channel();
+const Outchannel& stderr_channel();
+
+// "stdin" gives standard input; any other text is opened as a file for
+// reading. Throws Sys::SysError when it cannot be opened.
+Inchannel inchannel_of_string(const std::string& s);
+// "stdin" for standard input, "<abst>" for any other channel.
+std::string inchannel_to_string(const Inchannel& c);
+// "stdout" and "stderr" give the standard formatters; any other text is
+// opened as a file for writing (created, truncated, mode 0666 less the
+// umask). Throws Sys::SysError when it cannot be opened.
+Outchannel outchannel_of_string(const std::string& s);
+// "stdout", "stderr", or "<abst>" for any other formatter.
+std::string outchannel_to_string(const Outchannel& f);
+
+// Commands of the interactor that the command loops and the parser call.
+
+// The error reply "Parse error on line <line>".
+void do_parse_error(long line);
+// Runs the exit hooks, then writes the end marker.
+void do_quit();
+// Replies with the whole symbol table, or with the entry of one name.
+void do_symtab(std::optional<Name> n);
+
+// Runs the exit hooks (Tools::do_at_exit) unless this process already ran
+// them: the end of the interactive loop, the quit command and the end of the
+// program all want them run, but they are to run once.
+void run_exit_hooks();
+
+}  // namespace Istate
+
+}  // namespace kav

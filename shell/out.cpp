@@ -1,0 +1,100 @@
+#include "shell/out.h"
+
+#include "foundation/pretty.h"
+#include "shell/istate.h"
+
+namespace kav::Out {
+
+namespace {
+
+// Prints a silenced reply: nothing in batch mode, else the format on the
+// output channel.
+template <class... Args>
+void reply(const char* format, const Args&... args) {
+  if (Istate::batch) {
+    nothing();
+    return;
+  }
+  Istate::outchannel->printf(format, args...);
+}
+
+}  // namespace
+
+void nothing() {
+  if (Istate::progress) Formatter::err_formatter().printf(".@?");
+}
+
+void nl() { reply("\n@?"); }
+void unit() { reply(":unit@?"); }
+void tt() { reply(":true@?"); }
+void ff() { reply(":false@?"); }
+void string(const std::string& s) { reply(":string %s@?", s); }
+void none() { reply(":none@?"); }
+
+void trace(const std::vector<std::string>& levels) {
+  std::string text = Pretty::to_string(
+      [](Formatter& f, const std::vector<std::string>& l) { Pretty::list(f, Pretty::string, l); },
+      levels);
+  reply(":trace %s@?", text);
+}
+
+void ok(Name n) {
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":ok ");
+  Name::pp(f, n);
+  f.flush();
+}
+
+void prop_unsat() { Istate::outchannel->printf(":unsat@?"); }
+void incomplete() { reply(":incomplete@?"); }
+void inconsistent() { reply(":unsat@?"); }
+
+void name(Name n) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":name ");
+  Name::pp(f, n);
+  f.flush();
+}
+
+void invalid(const std::string& s) { reply(":invalid %s @?", s); }
+
+void symtab(const Symtab& t) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":symtab ");
+  Symtab::pp(f, t);
+  f.flush();
+}
+
+void integer(long k) { reply(":int %d@?", k); }
+
+void context(const ShellContext& s) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string(Istate::diff ? ":diff " : ":state ");
+  ShellContext::pp(f, s);
+  f.flush();
+}
+
+void error(const std::string& m) {
+  Formatter& f = Istate::batch ? Formatter::err_formatter() : *Istate::outchannel;
+  f.printf(":error %s@.", m);
+}
+
+void endmarker() {
+  Formatter& f = *Istate::outchannel;
+  if (!Istate::eot.empty()) f.printf("\n%s", Istate::eot);
+  f.flush();
+}
+
+void symtab_all() { symtab(Istate::symtab); }
+
+void symtab1(Name n) {
+  const Symtab::Entry* e = Istate::symtab.find(n);
+  if (!e) return none();
+  if (const auto* a = std::get_if<Symtab::Arity>(e)) return integer(a->arity);
+  context(std::get<Symtab::State>(*e).context);
+}
+
+}  // namespace kav::Out

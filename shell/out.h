@@ -1,0 +1,57 @@
+// The replies of the interactor.
+//
+// Every reply begins with a colon and a keyword, goes to the formatter in
+// Istate::outchannel (looked up at each call) and is flushed at once. While
+// the batch loop runs, the silenced replies print nothing, or a progress dot
+// on standard error when Istate::progress is set; the answers of assertions
+// and satisfiability checks, errors and the end marker always print. Errors
+// go to standard error in batch mode and to the output channel otherwise.
+//
+// The replies that carry terms, atoms, domains, justifications, propositions
+// and variable constraints join this group with those values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/name.h"
+#include "shell/context_seam.h"
+#include "shell/symtab.h"
+
+namespace kav::Out {
+
+// The stand-in for a silenced reply: "." on standard error when progress
+// dots are on, otherwise nothing.
+void nothing();
+
+void nl();                          // "\n"
+void unit();                        // ":unit"
+void tt();                          // ":true"
+void ff();                          // ":false"
+void string(const std::string& s);  // ":string <s>"
+void none();                        // ":none"
+// ":trace [l1; l2; ...]" with the active trace levels.
+void trace(const std::vector<std::string>& levels);
+void ok(Name n);                     // ":ok <n>", always printed
+void prop_unsat();                   // ":unsat", always printed
+void incomplete();                   // ":incomplete"
+void inconsistent();                 // ":unsat"
+void name(Name n);                   // ":name <n>"
+void invalid(const std::string& s);  // ":invalid <s> "
+void symtab(const Symtab& t);        // ":symtab <table>"
+void integer(long k);                // ":int <k>"
+// ":state <s>", or ":diff <s>" when Istate::diff is set.
+void context(const ShellContext& s);
+// ":error <m>" and a newline, never silenced: on standard error in batch
+// mode, on the output channel otherwise.
+void error(const std::string& m);
+// The end-of-transmission marker ("\n" and Istate::eot unless it is empty),
+// then a flush of the output channel.
+void endmarker();
+
+// The replies of the symtab command: the whole table, or the entry of one
+// name by its kind (":none" when unbound).
+void symtab_all();
+void symtab1(Name n);
+
+}  // namespace kav::Out

@@ -1,0 +1,58 @@
+#include "shell/symtab.h"
+
+#include "foundation/error.h"
+#include "foundation/pretty.h"
+
+namespace kav {
+
+Name Symtab::empty_name() { return Name::of_string("empty"); }
+
+Symtab Symtab::empty() { return Symtab(Map().add(empty_name(), State{ShellContext::empty()})); }
+
+const Symtab::Entry* Symtab::find(Name n) const { return map_.lookup(n); }
+
+const Symtab::Entry& Symtab::lookup(Name n) const { return map_.find(n); }
+
+Symtab Symtab::add(Name n, Entry e) const {
+  if (map_.mem(n)) throw InvalidArgument("Name " + Name::to_string(n) + " already in table");
+  return Symtab(map_.add(n, e));
+}
+
+Symtab Symtab::remove(Name n) const {
+  if (n == empty_name()) return *this;
+  return Symtab(map_.remove(n));
+}
+
+Symtab Symtab::filter(const std::function<bool(Name, const Entry&)>& p) const {
+  return Symtab(map_.filter(p));
+}
+
+Symtab Symtab::state() const {
+  return filter([](Name, const Entry& e) { return std::holds_alternative<State>(e); });
+}
+
+Symtab Symtab::arity() const {
+  return filter([](Name, const Entry& e) { return std::holds_alternative<Arity>(e); });
+}
+
+std::vector<std::pair<Name, Symtab::Entry>> Symtab::bindings() const { return map_.bindings(); }
+
+namespace {
+
+void pp_entry(Formatter& f, const Symtab::Entry& e) {
+  if (const auto* a = std::get_if<Symtab::Arity>(&e)) {
+    f.print_int(a->arity);
+  } else {
+    ShellContext::pp_atoms(f, std::get<Symtab::State>(e).context);
+  }
+}
+
+}  // namespace
+
+void Symtab::pp(Formatter& f, const Symtab& t) {
+  auto entries = t.bindings();
+  std::vector<std::pair<Name, Entry>> newest_first(entries.rbegin(), entries.rend());
+  Pretty::map(f, Name::pp, pp_entry, newest_first);
+}
+
+}  // namespace kav

@@ -2,6 +2,8 @@
 
 #include "foundation/mpa.h"
 #include "foundation/pretty.h"
+#include "foundation/sym.h"
+#include "foundation/term.h"
 #include "foundation/trace.h"
 
 namespace kav {
@@ -10,10 +12,13 @@ void init_foundation() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Bottom-up: numbers, printing, then tracing, which registers a reset.
+  // Bottom-up: numbers, printing, tracing, then symbols and terms, each of
+  // which registers its reset after the previous one's.
   Mpa::init();
   Pretty::init();
   Trace::init();
+  Sym::init();
+  Term::init();
 }
 
 }  // namespace kav

@@ -1,0 +1,471 @@
+#include "foundation/term.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "foundation/tools.h"
+
+namespace kav {
+
+// Destruction.
+
+namespace {
+// Arguments of nodes being destroyed wait here, so that releasing a long
+// chain does not recurse once per level.
+std::vector<Term>* graveyard = nullptr;
+}  // namespace
+
+Term::Node::~Node() {
+  if (args.empty()) return;
+  if (graveyard) {
+    for (Term& a : args) graveyard->push_back(std::move(a));
+    return;
+  }
+  std::vector<Term> pending(std::make_move_iterator(args.begin()),
+                            std::make_move_iterator(args.end()));
+  graveyard = &pending;
+  while (!pending.empty()) {
+    Term t = std::move(pending.back());
+    pending.pop_back();
+  }
+  graveyard = nullptr;
+}
+
+// Accessors.
+
+const kav::Var& Term::var() const {
+  if (!is_var()) throw NotFound();
+  return *node_->var;
+}
+
+long Term::index() const {
+  if (!is_var()) throw NotFound();
+  return node_->index;
+}
+
+const Sym& Term::sym() const {
+  if (!is_app()) throw NotFound();
+  return node_->sym;
+}
+
+const std::vector<Term>& Term::args() const {
+  if (!is_app()) throw NotFound();
+  return node_->args;
+}
+
+bool Term::same_list(const std::vector<Term>& a, const std::vector<Term>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!a[i].same(b[i])) return false;
+  return true;
+}
+
+// Variable terms.
+
+namespace {
+// An intern key: the variable itself, compared structurally (Var::cmp is
+// zero exactly for equal variables), with the hash its table uses.
+struct VarKey {
+  long hash;
+  kav::Var var;
+};
+struct VarKeyHash {
+  size_t operator()(const VarKey& k) const { return static_cast<size_t>(k.hash); }
+};
+struct VarKeyEq {
+  bool operator()(const VarKey& a, const VarKey& b) const {
+    return a.hash == b.hash && kav::Var::cmp(a.var, b.var) == 0;
+  }
+};
+using VarTable = std::unordered_map<VarKey, Term, VarKeyHash, VarKeyEq>;
+}  // namespace
+
+struct TermTables {
+  VarTable external, rename, slack, fresh, konst;
+  bool registered = false;
+
+  TermTables() {
+    for (VarTable* t : {&external, &rename, &slack, &fresh, &konst}) t->reserve(17);
+  }
+
+  void reset() {
+    for (VarTable* t : {&external, &rename, &slack, &fresh, &konst}) t->clear();
+    Term::Var::k = -1;
+  }
+
+  static Term intern(VarTable& table, long hash, kav::Var v) {
+    VarKey key{hash, std::move(v)};
+    auto it = table.find(key);
+    if (it != table.end()) return it->second;
+    auto* n = new Term::Node();
+    n->index = Term::Var::Index::current++;
+    n->hash = n->index;
+    n->var = key.var;
+    Term t{Ref<const Term::Node>(n)};
+    table.emplace(std::move(key), t);
+    return t;
+  }
+};
+
+namespace {
+TermTables& tables() {
+  static TermTables* t = new TermTables();  // never destroyed: terms outlive static teardown
+  return *t;
+}
+
+// The given index, or the next generated one.
+long settle(std::optional<long> k) { return k ? *k : ++Term::Var::k; }
+}  // namespace
+
+void Term::init() {
+  TermTables& t = tables();
+  if (t.registered) return;
+  t.registered = true;
+  Tools::add_at_reset([] { tables().reset(); });
+}
+
+Term Term::Var::mk_var(const Name& n, const kav::Var::Cnstrnt& c) {
+  return TermTables::intern(tables().external, Name::hash(n), kav::Var::mk_external(n, c));
+}
+
+Term Term::Var::mk_rename(const Name& n, std::optional<long> k, const kav::Var::Cnstrnt& c) {
+  long i = settle(k);
+  return TermTables::intern(tables().rename, i, kav::Var::mk_rename(n, i, c));
+}
+
+Term Term::Var::mk_slack(std::optional<long> k, const kav::Var::Slack& sl) {
+  long i = settle(k);
+  return TermTables::intern(tables().slack, i, kav::Var::mk_slack(i, sl));
+}
+
+Term Term::Var::mk_fresh(Th th, std::optional<long> k, const kav::Var::Cnstrnt& c) {
+  long i = settle(k);
+  return TermTables::intern(tables().fresh, i, kav::Var::mk_fresh(th, i, c));
+}
+
+Term Term::Var::mk_const(Th th, std::optional<long> k, const kav::Var::Cnstrnt& c) {
+  long i = settle(k);
+  return TermTables::intern(tables().konst, i, kav::Var::mk_const(th, i, c));
+}
+
+int Term::Var::compare(const Term& x, const Term& y) {
+  for (const Term* t : {&x, &y})
+    if (!t->is_var())
+      throw InvalidArgument("Term.Var.compare: getting unique index of nonvariable term " +
+                            Term::to_string(*t));
+  return x.index() < y.index() ? -1 : x.index() > y.index() ? 1 : 0;
+}
+
+bool Term::Var::is_external(const Term& t) { return t.is_var() && kav::Var::is_var(t.var()); }
+bool Term::Var::is_rename(const Term& t) { return t.is_var() && kav::Var::is_rename(t.var()); }
+bool Term::Var::is_const(const Term& t) { return t.is_var() && kav::Var::is_const(t.var()); }
+bool Term::Var::is_internal(const Term& t) { return t.is_var() && kav::Var::is_internal(t.var()); }
+bool Term::Var::is_zero_slack(const Term& t) {
+  return t.is_var() && kav::Var::is_zero_slack(t.var());
+}
+bool Term::Var::is_nonneg_slack(const Term& t) {
+  return t.is_var() && kav::Var::is_nonneg_slack(t.var());
+}
+bool Term::Var::is_slack(const Term& t) { return is_zero_slack(t) || is_nonneg_slack(t); }
+bool Term::Var::is_fresh(Th th, const Term& t) {
+  return t.is_var() && kav::Var::is_fresh(th, t.var());
+}
+
+std::pair<Name, kav::Var::Cnstrnt> Term::Var::d_external(const Term& t) {
+  return kav::Var::d_external(t.var());
+}
+Name Term::Var::name_of(const Term& t) { return kav::Var::name_of(t.var()); }
+Dom Term::Var::dom_of(const Term& t) { return kav::Var::dom_of(t.var()); }
+long Term::Var::width_of(const Term& t) { return kav::Var::width_of(t.var()); }
+kav::Var::Cnstrnt Term::Var::cnstrnt_of(const Term& t) { return kav::Var::cnstrnt_of(t.var()); }
+
+bool Term::Var::is_dom(Dom d, const Term& t) {
+  if (!t.is_var()) return false;
+  try {
+    return kav::Var::dom_of(t.var()) == d;
+  } catch (const NotFound&) {
+    return false;
+  }
+}
+
+// Applications.
+
+namespace {
+long app_hash(const Sym& f, const std::vector<Term>& args) {
+  const size_t n = args.size();
+  if (n == 0) return f.hash();
+  uint32_t h = static_cast<uint32_t>(f.hash());
+  for (const Term& a : args) h += static_cast<uint32_t>(a.hash());
+  h += n == 1 ? 14007u : n == 2 ? 19007u : n == 3 ? 17007u : 27008u;
+  return static_cast<long>(h & 0x3FFFFFFFu);
+}
+}  // namespace
+
+Term Term::App::mk_app(const Sym& f, std::vector<Term> args) {
+  auto* n = new Node();
+  n->hash = app_hash(f, args);
+  n->sym = f;
+  n->args = std::move(args);
+  return Term(Ref<const Node>(n));
+}
+
+std::pair<Sym, std::vector<Term>> Term::App::destruct(const Term& t) { return {t.sym(), t.args()}; }
+
+// Equality and orders.
+
+bool Term::eq(const Term& a, const Term& b) {
+  const Node* x = a.node_.get();
+  const Node* y = b.node_.get();
+  if (x->hash != y->hash) return false;
+  if (x == y) return true;
+  if (x->index >= 0 || y->index >= 0) return false;
+  std::vector<std::pair<const Node*, const Node*>> todo;
+  for (;;) {
+    if (!Sym::eq(x->sym, y->sym) || x->args.size() != y->args.size()) return false;
+    for (size_t i = 0; i < x->args.size(); ++i) {
+      const Node* u = x->args[i].node_.get();
+      const Node* v = y->args[i].node_.get();
+      if (u == v) continue;
+      if (u->hash != v->hash || u->index >= 0 || v->index >= 0) return false;
+      todo.emplace_back(u, v);
+    }
+    if (todo.empty()) return true;
+    std::tie(x, y) = todo.back();
+    todo.pop_back();
+  }
+}
+
+bool Term::eql(const std::vector<Term>& a, const std::vector<Term>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!eq(a[i], b[i])) return false;
+  return true;
+}
+
+namespace {
+constexpr int kDescend = 2;
+
+int sign(long a, long b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// Compares the heads of two terms: the result of cmp when the heads decide
+// it, or kDescend when both are applications with the same key prefix
+// (min(arity, 3), symbol, arity) and the arguments decide.
+int cmp_head(const Term::Node* x, const Term::Node* y) {
+  if (x == y) return 0;
+  const bool xv = x->index >= 0, yv = y->index >= 0;
+  if (xv != yv) return xv ? 1 : -1;
+  if (xv) {
+    int c = kav::Var::cmp(*x->var, *y->var);
+    if (c != 0) return c < 0 ? -1 : 1;
+    // Equal as variables yet distinct objects (one made before a reset):
+    // the index, never reset, keeps the order total and consistent with eq.
+    return sign(x->index, y->index);
+  }
+  const long nx = static_cast<long>(x->args.size()), ny = static_cast<long>(y->args.size());
+  int c = sign(std::min(nx, 3L), std::min(ny, 3L));
+  if (c != 0) return c;
+  c = Sym::cmp(x->sym, y->sym);
+  if (c != 0) return c;
+  c = sign(nx, ny);
+  if (c != 0) return c;
+  return nx == 0 ? 0 : kDescend;
+}
+
+struct CmpFrame {
+  const Term::Node* x;
+  const Term::Node* y;
+  size_t i;
+};
+}  // namespace
+
+int Term::cmp(const Term& a, const Term& b) {
+  int r = cmp_head(a.node_.get(), b.node_.get());
+  if (r != kDescend) return r;
+  std::vector<CmpFrame> stack{{a.node_.get(), b.node_.get(), 0}};
+  while (!stack.empty()) {
+    CmpFrame& f = stack.back();
+    if (f.i == f.x->args.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node* u = f.x->args[f.i].node_.get();
+    const Node* v = f.y->args[f.i].node_.get();
+    ++f.i;
+    r = cmp_head(u, v);
+    if (r == kDescend)
+      stack.push_back({u, v, 0});
+    else if (r != 0)
+      return r;
+  }
+  return 0;
+}
+
+std::pair<Term, Term> Term::orient(const Term& a, const Term& b) {
+  if (cmp(a, b) < 0) return {b, a};
+  return {a, b};
+}
+
+int Term::compare(const Term& a, const Term& b) {
+  int c = sign(a.hash(), b.hash());
+  if (c != 0) return c;
+  if (eq(a, b)) return 0;
+  if (a.is_var() != b.is_var()) return a.is_var() ? -1 : 1;
+  return cmp(a, b);
+}
+
+Three Term::is_equal(const Term& a, const Term& b) {
+  if (eq(a, b)) return Three::Yes;
+  if (a.is_const() && b.is_const()) {
+    Th th = Sym::theory_of(a.sym());
+    if (th == Sym::theory_of(b.sym()) && th != Th::u) return Three::No;
+  }
+  return Three::X;
+}
+
+// Traversals, all depth first and left to right on an explicit stack.
+
+namespace {
+template <class Visit>
+void preorder(const Term& t, Visit&& visit) {
+  std::vector<const Term*> stack{&t};
+  while (!stack.empty()) {
+    const Term* s = stack.back();
+    stack.pop_back();
+    if (!visit(*s)) return;
+    if (s->is_app()) {
+      const auto& args = s->args();
+      for (size_t i = args.size(); i-- > 0;) stack.push_back(&args[i]);
+    }
+  }
+}
+}  // namespace
+
+void Term::iter(const std::function<void(const Term&)>& f, const Term& t) {
+  preorder(t, [&f](const Term& s) {
+    if (s.is_var()) f(s);
+    return true;
+  });
+}
+
+Term Term::choose(const std::function<bool(const Term&)>& p, const Term& t) {
+  std::optional<Term> found;
+  preorder(t, [&](const Term& s) {
+    if (s.is_var() && p(s)) found = s;
+    return !found;
+  });
+  if (!found) throw NotFound();
+  return *found;
+}
+
+bool Term::for_all(const std::function<bool(const Term&)>& p, const Term& t) {
+  bool ok = true;
+  preorder(t, [&](const Term& s) { return ok = p(s); });
+  return ok;
+}
+
+bool Term::subterm(const Term& a, const Term& b) {
+  bool found = false;
+  preorder(b, [&](const Term& s) { return !(found = eq(a, s)); });
+  return found;
+}
+
+bool Term::is_pure(Th th, const Term& t) {
+  return for_all([th](const Term& s) { return s.is_var() || Sym::theory_of(s.sym()) == th; }, t);
+}
+
+Term::Status Term::status(const Term& t) {
+  if (t.is_var()) return {Status::Kind::Variable, Th::u, Term()};
+  // A frame is an application whose arguments are being scanned; an
+  // argument that completes as Pure of another theory than its parent's is
+  // the first offender, and any offender ends the whole scan.
+  struct Frame {
+    const Term* t;
+    Th th;
+    size_t i;
+  };
+  std::vector<Frame> stack{{&t, Sym::theory_of(t.sym()), 0}};
+  while (true) {
+    Frame& f = stack.back();
+    const auto& args = f.t->args();
+    if (f.i == args.size()) {
+      Frame done = f;
+      stack.pop_back();
+      if (stack.empty()) return {Status::Kind::Pure, done.th, Term()};
+      if (!(done.th == stack.back().th)) return {Status::Kind::Mixed, done.th, *done.t};
+      continue;
+    }
+    const Term& a = args[f.i++];
+    if (a.is_app()) stack.push_back({&a, Sym::theory_of(a.sym()), 0});
+  }
+}
+
+Term::Set Term::vars_of(const Term& t) {
+  Set s;
+  iter([&s](const Term& v) { s = s.add(v); }, t);
+  return s;
+}
+
+// Printing.
+
+namespace {
+int print_depth = 0;
+
+struct DepthGuard {
+  DepthGuard() {
+    if (++print_depth > Term::kMaxPrintDepth) {
+      --print_depth;
+      throw Failure("Term.pp: term nested too deeply to print");
+    }
+  }
+  ~DepthGuard() { --print_depth; }
+};
+}  // namespace
+
+void Term::pp(Formatter& fmt, const Term& t) {
+  if (t.is_var()) {
+    kav::Var::pp(fmt, t.var());
+    return;
+  }
+  DepthGuard guard;
+  Sym::pp([](Formatter& f, const Term& a) { Term::pp(f, a); }, fmt, t.sym(), t.args());
+}
+
+std::string Term::to_string(const Term& t) {
+  return Pretty::to_string([](Formatter& f, const Term& x) { Term::pp(f, x); }, t);
+}
+
+// Equations and substitutions.
+
+Term::Equal Term::Equal::make(const Term& a, const Term& b) {
+  auto [l, r] = orient(a, b);
+  return {l, r};
+}
+
+int Term::Equal::compare(const Equal& e1, const Equal& e2) {
+  int c = cmp(e1.lhs, e2.lhs);
+  return c != 0 ? c : cmp(e1.rhs, e2.rhs);
+}
+
+void Term::Equal::pp(Formatter& fmt, const Equal& e) {
+  auto p = [](Formatter& f, const Term& x) { Term::pp(f, x); };
+  Pretty::infix(fmt, p, "=", p, e.lhs, e.rhs);
+}
+
+const Term& Term::Subst::lookup(const t& s, const Term& x) {
+  for (const auto& [y, u] : s)
+    if (eq(x, y)) return u;
+  throw NotFound();
+}
+
+const Term& Term::Subst::invlookup(const t& s, const std::function<bool(const Term&)>& p) {
+  for (const auto& [y, u] : s)
+    if (p(u)) return y;
+  throw NotFound();
+}
+
+void Term::Subst::pp(Formatter& fmt, const t& s) {
+  auto p = [](Formatter& f, const Term& x) { Term::pp(f, x); };
+  Pretty::map(fmt, p, p, s);
+}
+
+}  // namespace kav

@@ -1,5 +1,6 @@
 #include "foundation/init.h"
 
+#include "foundation/atom.h"
 #include "foundation/mpa.h"
 #include "foundation/pretty.h"
 #include "foundation/sym.h"
@@ -12,13 +13,14 @@ void init_foundation() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Bottom-up: numbers, printing, tracing, then symbols and terms, each of
-  // which registers its reset after the previous one's.
+  // Bottom-up: numbers, printing, tracing, then symbols, terms and atoms,
+  // each of which registers its reset after the previous one's.
   Mpa::init();
   Pretty::init();
   Trace::init();
   Sym::init();
   Term::init();
+  Atom::init();
 }
 
 }  // namespace kav

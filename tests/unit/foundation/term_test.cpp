@@ -356,7 +356,26 @@ bool same_structure(const Term& a, const Term& b) {
   return true;
 }
 
-int sgn(int c) { return (c > 0) - (c < 0); }
+int sgn(long c) { return (c > 0) - (c < 0); }
+
+// The canonical order read straight off its definition, recursively:
+// applications before variables; variables by Var::cmp, then by index;
+// applications by (min(arity, 3), symbol, arity, arguments).
+int reference_cmp(const Term& a, const Term& b) {
+  if (a.is_app() != b.is_app()) return a.is_app() ? -1 : 1;
+  if (a.is_var()) {
+    if (a.same(b)) return 0;
+    const int c = Var::cmp(a.var(), b.var());
+    return c != 0 ? sgn(c) : sgn(a.index() - b.index());
+  }
+  const long n = static_cast<long>(a.args().size()), m = static_cast<long>(b.args().size());
+  if (std::min(n, 3L) != std::min(m, 3L)) return sgn(std::min(n, 3L) - std::min(m, 3L));
+  if (const int c = Sym::cmp(a.sym(), b.sym())) return c;
+  if (n != m) return sgn(n - m);
+  for (long i = 0; i < n; ++i)
+    if (const int c = reference_cmp(a.args()[i], b.args()[i])) return c;
+  return 0;
+}
 
 // Random terms over a pool built to collide: symbols and variables from
 // before and after a reset (equal hashes, equal as descriptions), counter
@@ -418,6 +437,7 @@ TEST_F(TermTest, OrdersAreTotalAndAgreeWithEqualityUnderCollisions) {
       const int c = Term::cmp(a, b), d = Term::compare(a, b);
       ASSERT_EQ(c == 0, equal) << show(a) << " / " << show(b);
       ASSERT_EQ(d == 0, equal) << show(a) << " / " << show(b);
+      ASSERT_EQ(sgn(c), reference_cmp(a, b)) << show(a) << " / " << show(b);
       ASSERT_EQ(sgn(c), -sgn(Term::cmp(b, a)));
       ASSERT_EQ(sgn(d), -sgn(Term::compare(b, a)));
     }

@@ -151,7 +151,11 @@ class Jst {
 
  private:
   explicit Jst(Atom::Set s) : s_(std::move(s)) {}
-  static Jst union2(const Jst& a, const Jst& b) { return Jst(Atom::Set::union_(a.s_, b.s_)); }
+  static Jst union2(const Jst& a, const Jst& b) {
+    if (a.is_empty()) return b;
+    if (b.is_empty() || a.same(b)) return a;
+    return Jst(Atom::Set::union_(a.s_, b.s_));
+  }
   Atom::Set s_;
 };
 

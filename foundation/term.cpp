@@ -213,11 +213,9 @@ std::pair<Sym, std::vector<Term>> Term::App::destruct(const Term& t) { return {t
 
 // Equality and orders.
 
-bool Term::eq(const Term& a, const Term& b) {
+bool Term::eq_structural(const Term& a, const Term& b) {
   const Node* x = a.node_.get();
   const Node* y = b.node_.get();
-  if (x->hash != y->hash) return false;
-  if (x == y) return true;
   if (x->index >= 0 || y->index >= 0) return false;
   std::vector<std::pair<const Node*, const Node*>> todo;
   for (;;) {

@@ -166,6 +166,13 @@ class Term {
   struct CmpLess {
     bool operator()(const Term& a, const Term& b) const { return cmp(a, b) < 0; }
   };
+  // Hash and equality (Term::hash, Term::eq) for hash tables keyed by terms.
+  struct Hasher {
+    size_t operator()(const Term& t) const { return static_cast<size_t>(t.hash()); }
+  };
+  struct EqFn {
+    bool operator()(const Term& a, const Term& b) const { return eq(a, b); }
+  };
 
   // Variable terms.
   struct Var {
@@ -276,6 +283,8 @@ class Term {
 
  private:
   explicit Term(Ref<const Node> n) : node_(std::move(n)) {}
+  // eq once the hashes agree and the objects differ.
+  static bool eq_structural(const Term& a, const Term& b);
   friend struct TermTables;
   Ref<const Node> node_;
 };
@@ -294,6 +303,10 @@ inline bool Term::is_var() const { return node_->index >= 0; }
 inline bool Term::is_app() const { return node_->index < 0; }
 inline bool Term::is_const() const { return is_app() && node_->args.empty(); }
 inline long Term::hash() const { return node_->hash; }
+inline bool Term::eq(const Term& a, const Term& b) {
+  if (a.node_->hash != b.node_->hash) return false;
+  return a.node_ == b.node_ || eq_structural(a, b);
+}
 
 // The classification of a term by theory.
 struct Term::Status {

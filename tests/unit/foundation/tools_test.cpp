@@ -12,14 +12,16 @@ namespace kav {
 namespace {
 
 TEST(Tools, ResetActionsRunInRegistrationOrder) {
-  std::string order;
-  bool added_late = false;
-  Tools::add_at_reset([&] { order += "a"; });
-  Tools::add_at_reset([&] {
+  // Registered actions outlive the test (later resets in this process run them too), so they
+  // act on state with static lifetime.
+  static std::string order;
+  static bool added_late = false;
+  Tools::add_at_reset([] { order += "a"; });
+  Tools::add_at_reset([] {
     order += "b";
     if (!added_late) {
       added_late = true;
-      Tools::add_at_reset([&] { order += "c"; });
+      Tools::add_at_reset([] { order += "c"; });
     }
   });
   std::size_t from = order.size();

@@ -13,6 +13,7 @@
 #include "foundation/term.h"
 #include "foundation/tools.h"
 #include "theories/bitvector.h"
+#include "theories/propset.h"
 
 namespace kav::bv_test {
 
@@ -33,6 +34,7 @@ class CanonTest : public ::testing::Test {
     static bool once = [] {
       init_foundation();
       Bitvector::init();
+      Propset::init();
       return true;
     }();
     (void)once;

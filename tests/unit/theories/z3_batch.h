@@ -3,6 +3,8 @@
 // Tests collect many independent queries (each a list of declarations and
 // assertions) and send them to one z3 process as an SMT-LIB2 file in which
 // every query sits between (push) and (pop). The answers come back in order.
+// With KAV_Z3_KEEP set in the environment the file is kept (and named on
+// stderr) for a look at failing queries.
 #pragma once
 
 #include <unistd.h>
@@ -57,7 +59,10 @@ class Z3Batch {
       }
       if (pclose(p) != 0) ok = false;
     }
-    std::remove(path);
+    if (getenv("KAV_Z3_KEEP"))
+      fprintf(stderr, "z3 batch kept in %s\n", path);
+    else
+      std::remove(path);
     if (!ok || answers.size() != queries_.size()) return std::nullopt;
     return answers;
   }

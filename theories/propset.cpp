@@ -1,0 +1,294 @@
+#include "theories/propset.h"
+
+#include <unordered_map>
+
+#include "foundation/exc.h"
+#include "foundation/tools.h"
+#include "foundation/var.h"
+
+namespace kav {
+namespace Propset {
+
+namespace {
+
+bool is_set_app(const Term& a) { return a.is_app() && Sym::Propset::is(a.sym()); }
+bool is_node(const Term& a) {
+  return a.is_app() && a.sym().op() == Sym::Op::Ite && a.args().size() == 3;
+}
+Term node(const Term& x, const Term& p, const Term& n) {
+  return Term::App::mk_app(Sym::Propset::mk_ite(), {x, p, n});
+}
+
+// A set application stays; a decision variable x becomes ite(x, full, empty).
+Term lift(const Term& a) { return is_set_app(a) ? a : node(a, mk_full(), mk_empty()); }
+
+// ite(x, full, empty) becomes x; anything else stays.
+Term drop(const Term& a) {
+  if (is_node(a) && is_full(a.args()[1]) && is_empty(a.args()[2])) return a.args()[0];
+  return a;
+}
+
+struct Triple {
+  Term s1, s2, s3;
+};
+struct TripleHash {
+  size_t operator()(const Triple& k) const {
+    size_t h = static_cast<size_t>(k.s1.hash());
+    h = h * 31 + static_cast<size_t>(k.s2.hash());
+    return h * 31 + static_cast<size_t>(k.s3.hash());
+  }
+};
+struct TripleEq {
+  bool operator()(const Triple& a, const Triple& b) const {
+    return Term::eq(a.s1, b.s1) && Term::eq(a.s2, b.s2) && Term::eq(a.s3, b.s3);
+  }
+};
+using Memo = std::unordered_map<Triple, Term, TripleHash, TripleEq>;
+
+Memo& memo() {
+  static Memo* table = new Memo(17);
+  return *table;
+}
+
+// The steps of build_fun that need no recursive build.
+std::optional<Term> terminal(const Triple& k) {
+  if (Term::eq(k.s2, k.s3)) return k.s2;
+  if (is_full(k.s2) && is_empty(k.s3)) return k.s1;
+  if (is_full(k.s1)) return k.s2;
+  if (is_empty(k.s1)) return k.s3;
+  if (!is_node(k.s1)) return node(k.s1, k.s2, k.s3);
+  return std::nullopt;
+}
+
+// The least decision variable at the roots of s1 (a node), s2 and s3.
+Term topvar(const Triple& k) {
+  Term x = std::get<0>(d_ite(k.s1));
+  for (const Term* s : {&k.s2, &k.s3}) {
+    if (!is_node(*s)) continue;
+    const Term& y = s->args()[0];
+    if (Term::cmp(y, x) < 0) x = y;
+  }
+  return x;
+}
+
+// (p, n) of a node ite(x, p, n) over x; (s, s) for anything else.
+std::pair<Term, Term> cofactors(const Term& x, const Term& s) {
+  if (is_node(s) && Term::eq(s.args()[0], x)) return {s.args()[1], s.args()[2]};
+  return {s, s};
+}
+
+// The memoised if-then-else of three lifted diagrams. The recursion on the
+// cofactors runs on an explicit stack: Eval looks a triple up or splits it,
+// Pos then evaluates the negative cofactors, Neg joins the two results.
+Term build(const Triple& root) {
+  enum class Step { Eval, Pos, Neg };
+  struct Task {
+    Step step;
+    Triple key;
+    Term x;
+    Triple neg;
+  };
+  Memo& table = memo();
+  std::vector<Task> todo{{Step::Eval, root, Term(), Triple()}};
+  std::vector<Term> done;
+  while (!todo.empty()) {
+    Task t = std::move(todo.back());
+    todo.pop_back();
+    switch (t.step) {
+      case Step::Eval: {
+        if (auto it = table.find(t.key); it != table.end()) {
+          done.push_back(it->second);
+          break;
+        }
+        if (std::optional<Term> r = terminal(t.key)) {
+          table.emplace(t.key, *r);
+          done.push_back(*r);
+          break;
+        }
+        Term x = topvar(t.key);
+        auto [p1, n1] = cofactors(x, t.key.s1);
+        auto [p2, n2] = cofactors(x, t.key.s2);
+        auto [p3, n3] = cofactors(x, t.key.s3);
+        todo.push_back({Step::Pos, t.key, x, Triple{n1, n2, n3}});
+        todo.push_back({Step::Eval, Triple{p1, p2, p3}, Term(), Triple()});
+        break;
+      }
+      case Step::Pos:
+        todo.push_back({Step::Neg, t.key, t.x, Triple()});
+        todo.push_back({Step::Eval, t.neg, Term(), Triple()});
+        break;
+      case Step::Neg: {
+        Term neg = std::move(done.back());
+        done.pop_back();
+        Term pos = std::move(done.back());
+        done.pop_back();
+        Term r = Term::eq(pos, neg) ? pos : node(t.x, pos, neg);
+        table.emplace(t.key, r);
+        done.push_back(std::move(r));
+        break;
+      }
+    }
+  }
+  return done.back();
+}
+
+// Results of map for the subterms already mapped, found by identity.
+class Seen {
+ public:
+  const Term* find(const Term& t) const {
+    auto it = m_.find(t.hash());
+    if (it == m_.end()) return nullptr;
+    for (const auto& [k, v] : it->second)
+      if (k.same(t)) return &v;
+    return nullptr;
+  }
+  void add(const Term& t, const Term& v) { m_[t.hash()].emplace_back(t, v); }
+
+ private:
+  std::unordered_map<long, std::vector<std::pair<Term, Term>>> m_;
+};
+
+}  // namespace
+
+std::pair<Sym, std::vector<Term>> d_interp(const Term& a) {
+  if (!is_set_app(a)) throw NotFound();
+  return {a.sym(), a.args()};
+}
+
+bool is_interp(const Term& a) { return is_set_app(a); }
+
+bool is_empty(const Term& a) {
+  return a.is_app() && a.sym().op() == Sym::Op::Empty && a.args().empty();
+}
+bool is_full(const Term& a) {
+  return a.is_app() && a.sym().op() == Sym::Op::Full && a.args().empty();
+}
+bool is_const(const Term& a) { return is_empty(a) || is_full(a); }
+bool is_diseq(const Term& a, const Term& b) {
+  return (is_empty(a) && is_full(b)) || (is_full(a) && is_empty(b));
+}
+
+Term mk_empty() { return Term::App::mk_const(Sym::Propset::mk_empty()); }
+Term mk_full() { return Term::App::mk_const(Sym::Propset::mk_full()); }
+
+std::tuple<Term, Term, Term> d_ite(const Term& a) {
+  if (!is_node(a)) throw NotFound();
+  return {a.args()[0], a.args()[1], a.args()[2]};
+}
+
+Term mk_ite(const Term& a, const Term& b, const Term& c) {
+  try {
+    return drop(build(Triple{lift(a), lift(b), lift(c)}));
+  } catch (const NotFound&) {
+    throw InvalidArgument("ite");
+  }
+}
+
+Term mk_inter(const Term& a, const Term& b) { return mk_ite(a, b, mk_empty()); }
+Term mk_union(const Term& a, const Term& b) { return mk_ite(a, mk_full(), b); }
+Term mk_compl(const Term& a) { return mk_ite(a, mk_empty(), mk_full()); }
+Term mk_imp(const Term& a, const Term& b) { return mk_ite(a, b, mk_full()); }
+Term mk_iff(const Term& a, const Term& b) { return mk_ite(a, b, mk_compl(b)); }
+
+Term sigma(const Sym& f, const std::vector<Term>& args) {
+  if (Sym::Propset::is(f)) {
+    switch (f.op()) {
+      case Sym::Op::Empty:
+      case Sym::Op::Full:
+        if (args.empty()) return Term::App::mk_const(f);
+        break;
+      case Sym::Op::Ite:
+        if (args.size() == 3) return mk_ite(args[0], args[1], args[2]);
+        break;
+      default:
+        break;
+    }
+  }
+  throw Failure("Propset.sigma: ill-formed expression");
+}
+
+Term map(const std::function<Term(const Term&)>& f, const Term& a) {
+  // Post-order on an explicit stack. A diagram shares its sub-diagrams, so
+  // each distinct subterm is mapped once.
+  struct Task {
+    Term t;
+    bool expanded;
+  };
+  Seen seen;
+  std::vector<Task> todo{{a, false}};
+  std::vector<Term> done;
+  while (!todo.empty()) {
+    Task k = std::move(todo.back());
+    todo.pop_back();
+    const Term& t = k.t;
+    if (!k.expanded) {
+      if (const Term* v = seen.find(t)) {
+        done.push_back(*v);
+        continue;
+      }
+      if (is_const(t)) {
+        done.push_back(t);
+        continue;
+      }
+      if (!is_node(t)) {
+        Term v = f(t);
+        seen.add(t, v);
+        done.push_back(std::move(v));
+        continue;
+      }
+      todo.push_back({t, true});
+      todo.push_back({t.args()[0], false});
+      todo.push_back({t.args()[1], false});
+      todo.push_back({t.args()[2], false});
+      continue;
+    }
+    Term x = std::move(done.back());
+    done.pop_back();
+    Term p = std::move(done.back());
+    done.pop_back();
+    Term n = std::move(done.back());
+    done.pop_back();
+    Term v = mk_ite(x, p, n);
+    seen.add(t, v);
+    done.push_back(std::move(v));
+  }
+  return done.back();
+}
+
+Term apply(const std::pair<Term, Term>& e, const Term& a) {
+  return map([&e](const Term& t) { return Term::eq(t, e.first) ? e.second : t; }, a);
+}
+
+Term mk_fresh() {
+  return Term::Var::mk_fresh(Th::pset, std::nullopt, Var::Cnstrnt::mk_unconstrained());
+}
+
+Term::Subst::t solve(const std::pair<Term, Term>& e) {
+  // d is the set where both sides agree; it must be full. Each round solves
+  // for the top variable x of d = ite(x, p, n), which then needs
+  // not n <= x <= p, and goes on with p union n, free of x.
+  Term d = mk_ite(e.first, e.second, mk_compl(e.second));
+  Term::Subst::t sl;
+  for (;;) {
+    if (is_empty(d)) throw Exc::Inconsistent();
+    if (is_full(d)) return sl;
+    if (is_node(d)) {
+      auto [x, p, n] = d_ite(d);
+      Term rest = mk_ite(p, mk_full(), n);
+      Term z = mk_fresh();
+      Term t = mk_ite(p, mk_ite(n, z, mk_full()), mk_empty());
+      sl = Term::Subst::compose(Propset::apply, {x, t}, sl);
+      d = std::move(rest);
+      continue;
+    }
+    if (!is_set_app(d)) return Term::Subst::compose(Propset::apply, {d, mk_full()}, sl);
+    throw Failure("Ill-formed propositional set term");
+  }
+}
+
+void init() {
+  Tools::add_at_reset([] { memo().clear(); });
+}
+
+}  // namespace Propset
+}  // namespace kav

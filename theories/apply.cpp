@@ -9,6 +9,9 @@
 #include "foundation/trace.h"
 #include "foundation/var.h"
 #include "theories/arith.h"
+#include "theories/bitvector.h"
+#include "theories/funarr.h"
+#include "theories/propset.h"
 
 namespace kav::Apply {
 
@@ -245,13 +248,16 @@ Term reflect(const Sym& f, const std::vector<Term>& args) {
       return Arith::sigma(f, args);
     case Sym::Kind::Product:
     case Sym::Kind::Coproduct:
-    case Sym::Kind::Bv:
     case Sym::Kind::Pp:
-    case Sym::Kind::Arrays:
-    case Sym::Kind::Propset:
       return Term::App::mk_app(f, args);
+    case Sym::Kind::Bv:
+      return Bitvector::sigma(f, args);
     case Sym::Kind::Cl:
       return sigma(f, args);
+    case Sym::Kind::Arrays:
+      return Funarr::sigma(Term::is_equal, f, args);
+    case Sym::Kind::Propset:
+      return Propset::sigma(f, args);
   }
   throw AssertFailure(__FILE__, __LINE__);
 }
@@ -467,6 +473,8 @@ Solution solve_fo(const Equation& e) {
 
 Solution solve_interp(Th th, const Equation& e) {
   if (th == Th::la) return Arith::solve(e);
+  if (th == Th::bv) return Bitvector::solve(e);
+  if (th == Th::pset) return Propset::solve(e);
   if (th == Th::cl) throw InvalidArgument("no solving for CL terms");
   throw Exc::Incomplete();
 }

@@ -14,6 +14,9 @@
 #include "foundation/tools.h"
 #include "foundation/var.h"
 #include "theories/arith.h"
+#include "theories/bitvector.h"
+#include "theories/funarr.h"
+#include "theories/propset.h"
 
 namespace kav {
 namespace {
@@ -27,6 +30,8 @@ class ApplyTest : public ::testing::Test {
   void SetUp() override {
     init_foundation();
     Arith::init();
+    Bitvector::init();
+    Propset::init();
     Apply::init();
     Tools::do_at_reset();
     for (const char* n : {"x", "y", "w", "a", "b", "c", "d", "f", "g", "h"}) vars[n] = var(n);
@@ -103,6 +108,41 @@ TEST_F(ApplyTest, Reductions) {
   for (const Case& c0 : cases) expect_eq(c0.got, c0.want, c0.what);
   EXPECT_TRUE(Apply::reflection_enabled);
   EXPECT_THROW(Apply::sigma(Sym::Cl::apply(), {f}), AssertFailure);
+}
+
+// A reify constant applied to as many arguments as its arity is the
+// canonical term of the symbol's own theory.
+TEST_F(ApplyTest, ReflectionIntoEveryTheory) {
+  Term x = v("x"), a = v("a"), i = v("w"), j = v("y");
+  auto full = [](const Sym& f, const std::vector<Term>& args) {
+    return Apply::mk_apply_star(Apply::mk_reify(f, static_cast<long>(args.size())), args);
+  };
+  Term c10 = Bitvector::mk_const(Bitv::from_string("10"));
+  Term c01 = Bitvector::mk_const(Bitv::from_string("01"));
+  Term upd = Funarr::mk_update(Term::is_equal, a, i, x);
+  struct Case {
+    const char* what;
+    Term got, want;
+  };
+  const Case cases[] = {
+      {"f(x, a)", full(fun("f"), {x, a}), app("f", {x, a})},
+      {"x + 1", full(Sym::Arith::mk_add(), {x, num(1)}), Arith::mk_add(x, num(1))},
+      {"2 * 3", full(Sym::Arith::mk_multq(Mpa::Q::of_ints(2, 1)), {num(3)}), num(6)},
+      {"10 ++ 01", full(Sym::Bv::mk_conc(2, 2), {c10, c01}), Bitvector::mk_conc(2, 2, c10, c01)},
+      {"(10 ++ 01)[1:2]",
+       full(Sym::Bv::mk_sub(4, 1, 2), {full(Sym::Bv::mk_conc(2, 2), {c10, c01})}),
+       Bitvector::mk_sub(4, 1, 2, Bitvector::mk_conc(2, 2, c10, c01))},
+      {"update(a, w, x)[w]", full(Sym::Array::mk_select(), {upd, i}), x},
+      {"update(a, w, x)[y]", full(Sym::Array::mk_select(), {upd, j}),
+       Funarr::mk_select(Term::is_equal, upd, j)},
+      {"ite(x, full, empty)",
+       full(Sym::Propset::mk_ite(), {x, Propset::mk_full(), Propset::mk_empty()}),
+       Propset::mk_ite(x, Propset::mk_full(), Propset::mk_empty())},
+      {"ite(x, full, full)",
+       full(Sym::Propset::mk_ite(), {x, Propset::mk_full(), Propset::mk_full()}),
+       Propset::mk_full()},
+  };
+  for (const Case& c0 : cases) expect_eq(c0.got, c0.want, c0.what);
 }
 
 TEST_F(ApplyTest, ReductionWithoutNormalFormIsIncomplete) {
@@ -240,6 +280,10 @@ TEST_F(ApplyTest, SolverExamples) {
   EXPECT_THROW(Apply::solve({flat({f, a, b}), c}), Exc::Incomplete);
   EXPECT_THROW(Apply::solve({S, K}), Exc::Inconsistent);
   EXPECT_THROW(Apply::solve({num(1), num(2)}), Exc::Inconsistent);
+  EXPECT_THROW(Apply::solve({Bitvector::mk_const(Bitv::from_string("10")),
+                             Bitvector::mk_const(Bitv::from_string("01"))}),
+               Exc::Inconsistent);
+  EXPECT_THROW(Apply::solve({Propset::mk_empty(), Propset::mk_full()}), Exc::Inconsistent);
   EXPECT_TRUE(Apply::solve({mk_apply2(K, x, y), x}).empty());
 
   Term lhs = Arith::mk_add(x, num(1));

@@ -1,11 +1,15 @@
 #include "sat/sat_api.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 
 #include "foundation/error.h"
+#include "sat/lp_solver.h"
 
 using kav::LP_ATOM;
 using kav::LP_IFF;
@@ -72,6 +76,20 @@ bool has_args(const LPFormula& f) {
 extern "C" {
 
 LPFormulaManager* sat_formula_manager = nullptr;
+kav::LPSolver* sat_solver = nullptr;
+
+bool SAT_verbose = false;
+bool SAT_remove_subsumed_clauses = true;
+bool SAT_validate_counter_example = false;
+bool SAT_polarity_optimization = false;
+bool SAT_implication_graph_optimization = false;
+unsigned SAT_clause_relevance = 100;
+unsigned SAT_cleanup_period = 4000;
+int SAT_assertion_frequency = 3;
+unsigned KAV_EXPLAIN_NUM_REFINEMENTS = 0;
+double SAT_total_solver_time = 0;
+double SAT_associated_formulas_time = 0;
+bool sat_exit_on_fatal = false;
 
 sat_error_handler sat_set_error_handler(sat_error_handler handler) {
   sat_error_handler previous = error_handler;
@@ -91,6 +109,8 @@ LPFormulaManager* sat_initialize(void) {
 void sat_finalize(void) {
   delete sat_formula_manager;
   sat_formula_manager = nullptr;
+  delete sat_solver;
+  sat_solver = nullptr;
 }
 
 int sat_mk_true(void) { return 1; }
@@ -210,4 +230,131 @@ int sat_get_argument(int lit, int i) {
     return manager().arg(static_cast<unsigned>(lit), static_cast<unsigned>(i));
   });
 }
+
+void sat_set_verbose(bool flag) { SAT_verbose = flag; }
+void sat_set_remove_subsumed_clauses(bool flag) { SAT_remove_subsumed_clauses = flag; }
+void sat_set_validate_counter_example(bool flag) { SAT_validate_counter_example = flag; }
+void sat_set_polarity_optimization(bool flag) { SAT_polarity_optimization = flag; }
+void sat_set_implication_graph_optimization(bool flag) {
+  SAT_implication_graph_optimization = flag;
 }
+void sat_set_clause_relevance(unsigned n) { SAT_clause_relevance = n; }
+void sat_set_cleanup_period(unsigned n) { SAT_cleanup_period = n; }
+void sat_set_assertion_frequency(int n) { SAT_assertion_frequency = n; }
+int sat_get_assertion_frequency(void) { return SAT_assertion_frequency; }
+void sat_set_num_refinements(unsigned n) { KAV_EXPLAIN_NUM_REFINEMENTS = n; }
+
+int kav_sat(int f, bool explain) {
+  return guarded("kav_sat", 0, [&] {
+    checked(f);
+    return kav::sat_solve(f, explain) ? 1 : 0;
+  });
+}
+
+int sat_get_assignment(int lit) {
+  if (sat_solver == nullptr) return 0;
+  unsigned id = static_cast<unsigned>(lit < 0 ? -lit : lit);
+  if (sat_solver->relevant_atoms.count(id) == 0) return 0;
+  int v = lit;
+  while (v != -1 && v != 0 && v != 1) {
+    int next = sat_solver->values[static_cast<unsigned>(v < 0 ? -v : v)];
+    v = v < 0 ? -next : next;
+  }
+  return v;
+}
+
+void sat_print_statistics(void) {
+  const kav::LPSolver* s = sat_solver;
+  if (s == nullptr) return;
+  std::ostream& os = std::cerr;
+  auto time = [&](const char* label, double secs) { os << label << secs << " secs\n"; };
+  auto count = [&](const char* label, unsigned n) { os << label << n << std::endl; };
+  os << "Statistics...\n";
+  count("  number of formulas: ",
+        sat_formula_manager == nullptr ? 0 : sat_formula_manager->num_formulas());
+  time("  total solver time: ", SAT_total_solver_time);
+  time("    preprocessor time: ", s->preprocess_time);
+  time("      formula association time: ", SAT_associated_formulas_time);
+  if (SAT_polarity_optimization) time("      polarity optimization time: ", s->polarity_time);
+  if (SAT_implication_graph_optimization)
+    time("      implication graph optimization time: ", s->implication_graph_time);
+  time("    (main loop) solver time: ", s->search_time);
+  double branching = s->branching_time - s->theory.engine_time;
+  time("      branching/activation time: ", branching < 0 ? 0 : branching);
+  time("      constraint propagation time: ", s->propagation_time);
+  time("      conflict resolution time: ", s->conflict_resolution_time);
+  time("      heuristic statistics update time: ", s->heuristics_time);
+  time("      KAV time: ", s->theory.engine_time);
+  time("      KAV explain function time: ", s->explain_time);
+  count("  number of backtracks: ", s->num_backtracks);
+  count("    number of non-chronological backtrackings: ", s->num_nonchronological_backtracks);
+  count("  number of inconsistencies detected by KAV: ", s->num_engine_inconsistencies);
+  count("  number of case splits: ", s->num_splits);
+  count("  number of deductions: ", s->num_deductions);
+  count("  maximum decision level: ", s->max_decision_level);
+  count("  number of calls to KAV: ", s->theory.num_engine_calls);
+  os << "  conflict clauses statistics:\n";
+  count("    [1,  10]   = ", s->learned_clause_sizes[0]);
+  count("    (10, 30]   = ", s->learned_clause_sizes[1]);
+  count("    (30, 50]   = ", s->learned_clause_sizes[2]);
+  count("    (50, 100]  = ", s->learned_clause_sizes[3]);
+  count("    (100, inf) = ", s->learned_clause_sizes[4]);
+  count("  number of deleted clauses: ", s->num_deleted_clauses);
+  if (SAT_remove_subsumed_clauses) count("  number of subsumed clauses: ", s->num_subsumed_clauses);
+  if (SAT_implication_graph_optimization)
+    count("  number of assignments produced by implication graph optimization: ",
+          s->num_implication_graph_assignments);
+  if (sat_formula_manager != nullptr) sat_formula_manager->dump_mem_info();
+}
+}
+
+namespace kav {
+
+void sat_fatal(const char* text) {
+  if (sat_exit_on_fatal) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    std::exit(-1);
+  }
+  std::string message(text);
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  throw Failure(message);
+}
+
+bool sat_solve(int f, bool explain) {
+  LPFormulaManager& m = manager();
+  int normal = m.normalize_formula(f);
+  delete sat_solver;
+  sat_solver = nullptr;
+  sat_solver = new LPSolver(&m, explain, 131072, 131072, 262144);
+  LPSolver& s = *sat_solver;
+  s.branching_mode = 1;
+  s.deallocate_activation_mode_arrays();
+  s.first_uip = 1;
+  s.verbose = SAT_verbose;
+  s.clause_relevance = SAT_clause_relevance;
+  s.activation_budget = 0;
+  s.cleanup_period = SAT_cleanup_period;
+  s.remove_subsumed_clauses = SAT_remove_subsumed_clauses;
+  s.polarity_optimization = SAT_polarity_optimization;
+  s.implication_graph_optimization = SAT_implication_graph_optimization;
+  s.lookahead_optimization = false;
+  s.update_activation_heuristics = false;
+  s.lookahead_min_parents = 5;
+  s.assertion_frequency = SAT_assertion_frequency;
+  std::clock_t start = std::clock();
+  bool answer = s.is_satisfiable(normal);
+  if (answer) s.compute_relevant_atoms(normal);
+  SAT_total_solver_time = static_cast<double>(std::clock() - start) / 1000000.0;
+  if (answer && SAT_validate_counter_example) {
+    if (SAT_verbose) std::cerr << "  validating counter example... ";
+    if (!s.check_assignment(normal)) {
+      if (SAT_verbose) std::cerr << "FAILED\n";
+      sat_fatal("BUG DETECTED: failed to validade SAT assignment\n");
+    }
+    if (SAT_verbose) std::cerr << "done\n";
+  }
+  return answer;
+}
+
+}  // namespace kav

@@ -1,0 +1,260 @@
+// The search engine of the satisfiability solver.
+//
+// LPSolver decides a literal over the formula graph of an LPFormulaManager: a
+// depth-first search with two-watched-literal unit propagation over clauses,
+// rich propagation over the graph itself at level 0, equivalence classes of
+// formulas, first-UIP learning, multi-level backtracking and periodic checks
+// of the chosen atoms against the theory engine through its adapter.
+//
+// Values: values[i] is 0 (unknown), 1 (true), -1 (false) or another literal j
+// (formula i equals j). Resolving a literal follows these entries, negating
+// when the current literal is negative, until an id with value 0; id 1 is
+// never assigned, so a class that is assigned resolves to 1 or -1. The
+// representative of a class is its member of smallest id. Equivalences arise
+// only at level 0; the search writes constants only, and clauses hold
+// representatives.
+//
+// Clauses are numbered by their position in clauses (0 is a placeholder, so
+// -k names clause k as an antecedent); their literals live in literal_pool,
+// each clause as its number followed by its literals, and the watches are
+// positions in the pool. A record is reused only when no watch list, clause
+// list or antecedent names it any more.
+//
+// The class has no virtual operations; it is built once per question.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <unordered_set>
+#include <vector>
+
+#include "sat/formula_manager.h"
+#include "sat/growable_vector.h"
+#include "sat/kav_interface.h"
+
+namespace kav {
+
+using IdList = growable_vector<unsigned, 4>;
+
+struct LPInternalFormulaInfo {
+  unsigned level = 0;  // decision level of the assignment
+  int antecedent = 0;  // 0 decision or none, -k clause k, +f rich constraint of f
+  IdList positive_parents;
+  IdList negative_parents;
+  IdList positive_watches;
+  IdList negative_watches;
+  std::unique_ptr<IdList> positive_clauses;  // kept with remove_subsumed_clauses
+  std::unique_ptr<IdList> negative_clauses;
+  int equivalence_next = 0;  // ring of the class; negative: opposite polarity
+};
+
+struct LPClause {
+  unsigned literals = 0;  // pool position of the first literal
+  unsigned watch1 = 0;    // pool positions of the two watched literals
+  unsigned watch2 = 0;
+  unsigned size = 0;
+  bool permanent = false;
+  bool deleted = false;
+};
+
+struct LPBacktrackPoint {
+  unsigned trail_size;
+  unsigned activated_size;
+  unsigned asserted_atoms_size;
+  unsigned decision_cursor;
+};
+
+class LPSolver {
+ public:
+  LPSolver(LPFormulaManager* manager, bool explain, unsigned formula_capacity,
+           unsigned clause_capacity, unsigned literal_capacity);
+  LPSolver(const LPSolver&) = delete;
+  LPSolver& operator=(const LPSolver&) = delete;
+
+  void allocate_activation_mode_arrays();
+  void deallocate_activation_mode_arrays();
+  // Makes room for n formulas created in the manager since construction.
+  void add_new_formulas(unsigned n);
+  void initialize_solver();
+
+  // --- search (lp_solver_search.cpp)
+  // True when lit has a model that the theory accepts; the model is in values.
+  bool is_satisfiable(int lit);
+  // True when -lit has no model.
+  bool prove(int lit);
+  // 0 a decision was made, 1 all assigned and accepted, 2 a conflict pending.
+  int branch_default();
+  int branch_activation_mode();
+  void set_backtrack_point();
+  // Undoes n levels, keeping implied literals at or below the target level;
+  // false when fewer than n levels are open. The decision that opened the
+  // lowest undone level is left on top of the trail for the caller.
+  bool backtrack(unsigned n);
+
+  // --- assignment and propagation (lp_solver_propagation.cpp)
+  int resolve(int lit) const;
+  bool assign_formula(int a, int b, int antecedent);
+  bool fast_assign_formula(int lit, int value, int antecedent);
+  void add_equivalence_class_to_queue(unsigned id);
+  unsigned get_max_decision_level_of(int antecedent) const;
+  int propagate_rich_constraints();
+  int propagate_logic_constraint_downward(unsigned node);
+  int propagate_logic_constraint_upward(unsigned child, unsigned parent, bool negated);
+  int propagate_clausal_constraints();
+  // Unassigns the top trail entry, which must be above the current level.
+  void unassign_top_of_trail();
+
+  // --- internalization (lp_solver_internalization.cpp)
+  void internalize_formula(unsigned root);
+  // False when a definition clause is already false at level 0.
+  bool internalize_formula_as_clauses(int root);
+  void setup_kav(unsigned root);
+
+  // --- clause database, heuristics, model checks (lp_solver_clauses.cpp)
+  unsigned add_clause(const int* lits, unsigned n, unsigned w1, unsigned w2, bool permanent);
+  // The simplifying form: 0 when nothing was stored. Rewrites lits in place.
+  // A clause with one unknown literal asserts it at level 0; *unsat is set when
+  // every literal is false.
+  unsigned add_clause(int* lits, unsigned n, bool* unsat);
+  void request_more_literals(unsigned n);
+  void expand_literals(unsigned n);
+  void compact_literals();
+  void remove_irrelevant_clauses();
+  bool subsumes(unsigned clause, unsigned other) const;
+  void update_heuristics_info();
+  unsigned update_heuristics_in_activation_mode(int id);
+  void compute_relevant_atoms(int lit);
+  bool check_assignment(int lit);
+  bool check_counter_example_main_loop(int lit);
+  bool is_clause_satisfiable(unsigned k) const;
+  bool is_clause_unsatisfiable(unsigned k) const;
+  unsigned get_clause_num_unknowns(unsigned k) const;
+  const int* clause_literals(unsigned k) const { return literal_pool.data() + clauses[k].literals; }
+
+  // --- conflicts and the theory (lp_solver_conflict.cpp)
+  void set_conflict_point(int antecedent);
+  bool process_complex_constraints();
+  void explain_kav_inconsistency(unsigned atom);
+  bool conflict_resolution_first_uip();
+  bool conflict_resolution_only_decided();
+
+  // --- debug output
+  void dump_internal_info(std::ostream& os) const;
+  void dump_clause(std::ostream& os, unsigned k) const;
+  void dump_clauses(std::ostream& os) const;
+  void dump_to_check_vector(std::ostream& os) const;
+  void dump_atomic_formula_values(std::ostream& os, int lit);
+
+  const LPFormula& formula(unsigned id) const { return manager->formula(id); }
+  bool is_atomic(unsigned id) const { return id == 1 || manager->formula(id).is_atomic(); }
+
+  unsigned num_formulas;
+  unsigned formula_capacity;
+  std::vector<LPInternalFormulaInfo> formula_info;
+  std::vector<int> values;
+  std::vector<unsigned char> activated_marks;  // empty outside activation mode
+  std::vector<unsigned char> asserted_marks;
+  std::vector<unsigned char> visit_marks;
+  std::vector<int> literal_marks;
+  bool in_search = false;
+  unsigned decision_level = 0;
+  int root = 0;
+  LPFormulaManager* manager;
+  growable_vector<unsigned> trail;
+  growable_vector<unsigned> activated;
+  growable_vector<unsigned> asserted_atoms;
+  growable_vector<LPBacktrackPoint> backtrack_points;
+  std::vector<int> literal_pool;
+  unsigned literal_pool_used = 0;
+  unsigned literal_capacity;
+  growable_vector<LPClause> clauses;
+  growable_vector<unsigned> free_clauses;
+  unsigned clause_relevance = 100;
+  bool remove_subsumed_clauses = false;
+  unsigned num_deleted_clauses = 0;
+  unsigned cleanup_period = 4000;
+  unsigned conflicts_since_cleanup = 0;
+  std::vector<unsigned> positive_occurrences;
+  std::vector<unsigned> negative_occurrences;
+  std::unordered_set<unsigned> relevant_atoms;
+  growable_queue<unsigned> propagation_queue;
+  growable_vector<unsigned> decision_order;
+  growable_vector<unsigned> decision_rank;
+  unsigned decision_cursor = 0;
+  int activation_budget = 0;
+  int running_activation_budget = 0;
+  bool verbose = false;
+  int progress_count = 0;
+  int branching_mode = 0;
+  int first_uip = 0;
+  unsigned assertion_threshold = 0;
+  int assertion_frequency = 3;
+  unsigned atoms_assigned_since_check = 0;
+  bool polarity_optimization = false;
+  bool implication_graph_optimization = false;
+  bool lookahead_optimization = false;
+  unsigned lookahead_min_parents = 5;
+  bool update_activation_heuristics = false;
+  KAVInterface theory;
+  double preprocess_time = 0, search_time = 0, explain_time = 0, branching_time = 0,
+         conflict_resolution_time = 0, propagation_time = 0, polarity_time = 0,
+         implication_graph_time = 0, lookahead_time = 0, heuristics_time = 0;
+  unsigned num_subsumed_clauses = 0, num_backtracks = 0, num_engine_inconsistencies = 0,
+           num_splits = 0, num_deductions = 0, max_decision_level = 0,
+           num_nonchronological_backtracks = 0;
+  unsigned learned_clause_sizes[5] = {0, 0, 0, 0, 0};
+  unsigned num_implication_graph_assignments = 0, num_lookahead_assignments = 0;
+  bool use_current_level = true;
+  growable_vector<int> conflict_literals;
+  growable_queue<unsigned> work_queue;
+  growable_queue<int> activation_queue;
+
+ private:
+  unsigned deleted_records_ = 0;  // deleted clauses whose records are not yet recycled
+  void init_formula(unsigned id);
+  void expand_formula_capacity();
+  IdList& watches_of(int lit) {
+    LPInternalFormulaInfo& fi = formula_info[static_cast<unsigned>(lit < 0 ? -lit : lit)];
+    return lit > 0 ? fi.positive_watches : fi.negative_watches;
+  }
+  IdList& clauses_of(int lit);
+  // The value of lit read directly, without following equivalences.
+  int direct_value(int lit) const {
+    int v = values[static_cast<unsigned>(lit < 0 ? -lit : lit)];
+    return lit < 0 ? -v : v;
+  }
+  unsigned level_for(int antecedent) const;
+  void set_assignment(unsigned id, int value, int antecedent);
+  int propagate_watches(unsigned id);
+  // The assigned representative of lit's class, keeping the sign.
+  int assigned_representative(int lit) const;
+  bool clause_is_reason(unsigned k) const;
+  void purge_clause_lists(unsigned k);
+  void lower_cursor_to(unsigned id);
+  void unlink_from_ring(unsigned id, int value);
+  // Activation mode: marks lit's formula active, lowering the cursor to it.
+  void activate(int lit);
+  // Activation mode: the formula's activation is done until backtracking.
+  void justify(unsigned id);
+  // Opens a level and assigns lit to value there.
+  void decide(int lit, int value);
+  // Adds a learned clause of the literals in lits; returns its number, or 0
+  // when it has a single literal.
+  unsigned learn(growable_vector<int>& lits, unsigned w1, unsigned w2);
+};
+
+// Orders formula ids by their larger occurrence count, the larger first.
+struct LPIdxClausalOccursLt {
+  const LPSolver* solver;
+  bool operator()(unsigned a, unsigned b) const {
+    return std::max(solver->positive_occurrences[a], solver->negative_occurrences[a]) >
+           std::max(solver->positive_occurrences[b], solver->negative_occurrences[b]);
+  }
+};
+
+// Ends the current operation for a formula kind the solver does not support,
+// as a fatal condition "feature not implemented yet at [unit, line]".
+[[noreturn]] void lp_not_implemented(const char* unit, int line);
+
+}  // namespace kav

@@ -1,0 +1,435 @@
+// The clause database, the decision heuristic, relevance and model checks.
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+
+#include "sat/lp_solver.h"
+#include "sat/sort_fcn.h"
+
+namespace kav {
+
+namespace {
+
+unsigned id_of(int lit) { return static_cast<unsigned>(lit < 0 ? -lit : lit); }
+double seconds(std::clock_t ticks) { return static_cast<double>(ticks) / 1000000.0; }
+
+sortFcn<int, LPFormulaIdLt>& literal_sort() {
+  static sortFcn<int, LPFormulaIdLt> sort;
+  return sort;
+}
+
+void remove_entry(IdList& list, unsigned k) {
+  unsigned w = 0;
+  for (unsigned r = 0; r < list.size(); ++r)
+    if (list[r] != k) list[w++] = list[r];
+  list.truncate(w);
+}
+
+}  // namespace
+
+IdList& LPSolver::clauses_of(int lit) {
+  LPInternalFormulaInfo& fi = formula_info[id_of(lit)];
+  std::unique_ptr<IdList>& list = lit > 0 ? fi.positive_clauses : fi.negative_clauses;
+  if (!list) list = std::make_unique<IdList>();
+  return *list;
+}
+
+unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w2, bool permanent) {
+  request_more_literals(n + 1);
+  // Room for the literals first: sorting happens in the pool itself.
+  unsigned header = literal_pool_used;
+  int* lits = literal_pool.data() + header + 1;
+  std::copy(in, in + n, lits);
+  if (remove_subsumed_clauses) {
+    int l1 = lits[w1], l2 = lits[w2];
+    literal_sort().set_array(lits);
+    literal_sort().sort(n);
+    bool found1 = false, found2 = false;
+    for (unsigned p = 0; p < n; ++p) {
+      if (!found1 && lits[p] == l1) {
+        w1 = p;
+        found1 = true;
+      } else if (!found2 && lits[p] == l2) {
+        w2 = p;
+        found2 = true;
+      }
+    }
+  }
+  unsigned k;
+  if (!free_clauses.empty()) {
+    k = free_clauses.back();
+    free_clauses.pop_back();
+  } else {
+    k = clauses.size();
+    clauses.push_back(LPClause{});
+  }
+  literal_pool[header] = static_cast<int>(k);
+  literal_pool_used += n + 1;
+  LPClause& c = clauses[k];
+  c.literals = header + 1;
+  c.size = n;
+  c.deleted = false;
+  c.permanent = permanent;
+  c.watch1 = c.literals + w1;
+  c.watch2 = c.literals + w2;
+  IdList* shortest = nullptr;
+  for (unsigned p = 0; p < n; ++p) {
+    int l = literal_pool[c.literals + p];
+    if (remove_subsumed_clauses) {
+      IdList& list = clauses_of(l);
+      list.push_back(k);
+      if (shortest == nullptr || list.size() < shortest->size()) shortest = &list;
+    }
+    (l > 0 ? positive_occurrences : negative_occurrences)[id_of(l)] += 1;
+    if (p == w1 || p == w2) watches_of(l).push_back(k);
+  }
+  if (!permanent) {
+    unsigned bucket = n <= 10 ? 0 : n <= 30 ? 1 : n <= 50 ? 2 : n <= 100 ? 3 : 4;
+    ++learned_clause_sizes[bucket];
+  }
+  if (remove_subsumed_clauses && shortest != nullptr) {
+    IdList& list = *shortest;
+    unsigned w = 0;
+    for (unsigned r = 0; r < list.size(); ++r) {
+      unsigned j = list[r];
+      LPClause& other = clauses[j];
+      if (other.deleted) continue;
+      if (j == k || other.size < n || !subsumes(k, j) || other.permanent) {
+        list[w++] = j;
+        continue;
+      }
+      other.deleted = true;
+      ++deleted_records_;
+      ++num_subsumed_clauses;
+    }
+    list.truncate(w);
+  }
+  return k;
+}
+
+unsigned LPSolver::add_clause(int* lits, unsigned n, bool* unsat) {
+  unsigned kept = 0;
+  bool tautology = false;
+  for (unsigned i = 0; i < n; ++i) {
+    int l = assigned_representative(lits[i]);
+    int& mark = literal_marks[id_of(l)];
+    if (mark == -l) {
+      tautology = true;
+      break;
+    }
+    if (mark == l) continue;
+    mark = l;
+    lits[kept++] = l;
+  }
+  for (unsigned i = 0; i < kept; ++i) literal_marks[id_of(lits[i])] = 0;
+  if (tautology) return 0;
+  int first = -1, last = -1;
+  unsigned unknowns = 0;
+  for (unsigned i = 0; i < kept; ++i) {
+    int v = resolve(lits[i]);
+    if (v == 1) return 0;
+    if (v != -1) {
+      if (first < 0) first = static_cast<int>(i);
+      last = static_cast<int>(i);
+      ++unknowns;
+    }
+  }
+  // Level-0 propagation may leave a definition clause with fewer than two
+  // unknown literals: its only unknown literal is then a level-0 fact, and a
+  // clause with none is a contradiction.
+  if (unknowns == 0) {
+    if (unsat != nullptr) *unsat = true;
+    return 0;
+  }
+  if (unknowns == 1) {
+    if (!assign_formula(lits[first], 1, 0) && unsat != nullptr) *unsat = true;
+    return 0;
+  }
+  return add_clause(lits, kept, static_cast<unsigned>(first), static_cast<unsigned>(last), true);
+}
+
+void LPSolver::request_more_literals(unsigned n) {
+  if (literal_pool_used + n < literal_capacity) {
+    if (literal_pool.size() < literal_pool_used + n) literal_pool.resize(literal_pool_used + n);
+    return;
+  }
+  if (clauses.size() < 2 * deleted_records_) {
+    compact_literals();
+    if (literal_pool_used + n < literal_capacity) {
+      if (literal_pool.size() < literal_pool_used + n) literal_pool.resize(literal_pool_used + n);
+      return;
+    }
+  }
+  expand_literals(n);
+}
+
+void LPSolver::expand_literals(unsigned n) {
+  if (verbose) std::cerr << "*" << std::flush;
+  // Grow until the request fits, however large it is.
+  do {
+    literal_capacity *= 2;
+  } while (literal_pool_used + n >= literal_capacity);
+  if (literal_pool.size() < literal_pool_used + n) literal_pool.resize(literal_pool_used + n);
+}
+
+bool LPSolver::clause_is_reason(unsigned k) const {
+  const LPClause& c = clauses[k];
+  int ante = -static_cast<int>(k);
+  for (unsigned p = c.literals; p < c.literals + c.size; ++p)
+    if (formula_info[id_of(literal_pool[p])].antecedent == ante) return true;
+  return false;
+}
+
+void LPSolver::purge_clause_lists(unsigned k) {
+  const LPClause& c = clauses[k];
+  remove_entry(watches_of(literal_pool[c.watch1]), k);
+  if (c.watch2 != c.watch1) remove_entry(watches_of(literal_pool[c.watch2]), k);
+  for (unsigned p = c.literals; p < c.literals + c.size; ++p) {
+    int l = literal_pool[p];
+    LPInternalFormulaInfo& fi = formula_info[id_of(l)];
+    std::unique_ptr<IdList>& list = l > 0 ? fi.positive_clauses : fi.negative_clauses;
+    if (list) remove_entry(*list, k);
+  }
+}
+
+void LPSolver::compact_literals() {
+  if (verbose) std::cerr << "!" << std::flush;
+  unsigned read = 0, write = 0;
+  while (read < literal_pool_used) {
+    unsigned k = static_cast<unsigned>(literal_pool[read]);
+    LPClause& c = clauses[k];
+    unsigned cells = c.size + 1;
+    // A deleted clause is recycled only when nothing names it any more: its
+    // entries leave the watch and clause lists first, and a clause that is
+    // still the reason of an assignment stays until a later compaction.
+    if (c.deleted && !clause_is_reason(k)) {
+      purge_clause_lists(k);
+      free_clauses.push_back(k);
+      --deleted_records_;
+      read += cells;
+      continue;
+    }
+    if (write != read) {
+      std::copy(literal_pool.begin() + read, literal_pool.begin() + read + cells,
+                literal_pool.begin() + write);
+      unsigned delta = read - write;
+      c.literals -= delta;
+      c.watch1 -= delta;
+      c.watch2 -= delta;
+    }
+    read += cells;
+    write += cells;
+  }
+  literal_pool_used = write;
+}
+
+void LPSolver::remove_irrelevant_clauses() {
+  for (unsigned k = 1; k < clauses.size(); ++k) {
+    LPClause& c = clauses[k];
+    if (c.permanent || c.deleted || c.size == 0) continue;
+    unsigned unknown = 0;
+    for (unsigned p = c.literals; p < c.literals + c.size; ++p) {
+      int v = resolve(literal_pool[p]);
+      if (v != 1 && v != -1) ++unknown;
+    }
+    if (unknown > clause_relevance) {
+      c.deleted = true;
+      ++deleted_records_;
+      ++num_deleted_clauses;
+    }
+  }
+}
+
+bool LPSolver::subsumes(unsigned k, unsigned j) const {
+  const LPClause& c = clauses[k];
+  const LPClause& other = clauses[j];
+  if (other.deleted || other.size < c.size) return false;
+  const int* a = clause_literals(k);
+  const int* b = clause_literals(j);
+  unsigned i = 0;
+  for (unsigned p = 0; p < other.size; ++p) {
+    if (b[p] == a[i]) {
+      if (++i == c.size) return true;
+    } else if (id_of(b[p]) > id_of(a[i])) {
+      return false;
+    }
+  }
+  return false;
+}
+
+void LPSolver::update_heuristics_info() {
+  std::clock_t start = std::clock();
+  if (branching_mode == 0) {
+    if (!update_activation_heuristics) return;
+    update_heuristics_in_activation_mode(root);
+  }
+  static sortFcn<unsigned, LPIdxClausalOccursLt> order_sort;
+  order_sort.set_comparator(LPIdxClausalOccursLt{this});
+  order_sort.set_array(decision_order.data());
+  order_sort.sort(decision_order.size());
+  for (unsigned id = 0; id <= num_formulas; ++id) {
+    positive_occurrences[id] >>= 1;
+    negative_occurrences[id] >>= 1;
+  }
+  for (unsigned j = 0; j < decision_rank.size(); ++j) decision_rank[j] = 0;
+  for (unsigned j = 0; j < decision_order.size(); ++j) {
+    decision_rank.grow_to(decision_order[j] + 1);
+    decision_rank[decision_order[j]] = j;
+  }
+  decision_cursor = 0;
+  heuristics_time += seconds(std::clock() - start);
+}
+
+unsigned LPSolver::update_heuristics_in_activation_mode(int lit) {
+  // Post-order over the graph with an explicit stack; each id is done once.
+  std::clock_t start = std::clock();
+  std::vector<unsigned> stack{id_of(lit)};
+  std::vector<unsigned char> done(num_formulas + 1, 0);
+  while (!stack.empty()) {
+    unsigned id = stack.back();
+    if (done[id]) {
+      stack.pop_back();
+      continue;
+    }
+    const LPFormula& f = formula(id);
+    if (f.kind == LP_EXISTS) lp_not_implemented("LPSolver", 1344);
+    bool pending = false;
+    unsigned best = 0;
+    if (!f.is_atomic()) {
+      for (unsigned k = 0; k < f.num_args; ++k) {
+        unsigned a = id_of(manager->arg(id, k));
+        if (!done[a]) {
+          stack.push_back(a);
+          pending = true;
+        } else {
+          best = std::max(best, std::max(positive_occurrences[a], negative_occurrences[a]));
+        }
+      }
+    }
+    if (pending) continue;
+    if (positive_occurrences[id] < best) positive_occurrences[id] += best;
+    if (negative_occurrences[id] < best) negative_occurrences[id] += best;
+    done[id] = 1;
+    stack.pop_back();
+  }
+  unsigned id = id_of(lit);
+  heuristics_time += seconds(std::clock() - start);
+  return std::max(positive_occurrences[id], negative_occurrences[id]);
+}
+
+void LPSolver::compute_relevant_atoms(int lit) {
+  work_queue.reset();
+  auto visit = [&](int a) {
+    unsigned id = id_of(a);
+    if (!visit_marks[id]) {
+      visit_marks[id] = 1;
+      work_queue.push(id);
+    }
+  };
+  visit(lit);
+  while (!work_queue.empty()) {
+    unsigned id = work_queue.pop();
+    const LPFormula& f = formula(id);
+    switch (f.kind) {
+      case LP_OR:
+        if (resolve(static_cast<int>(id)) == 1) {
+          for (unsigned k = 0; k < f.num_args; ++k)
+            if (resolve(manager->arg(id, k)) == 1) {
+              visit(manager->arg(id, k));
+              break;
+            }
+        } else {
+          for (unsigned k = 0; k < f.num_args; ++k) visit(manager->arg(id, k));
+        }
+        break;
+      case LP_IFF:
+        visit(manager->arg(id, 0));
+        visit(manager->arg(id, 1));
+        break;
+      case LP_ITE: {
+        int c = resolve(manager->arg(id, 0));
+        if (c == 1 || c == -1) {
+          visit(manager->arg(id, 0));
+          visit(manager->arg(id, c == 1 ? 1 : 2));
+        }
+        break;
+      }
+      case LP_EXISTS:
+        lp_not_implemented("LPSolver", 931);
+      case LP_PROPOSITION:
+      case LP_ATOM:
+        if (id != 1) relevant_atoms.insert(id);
+        break;
+    }
+  }
+  for (unsigned k = 0; k < work_queue.tail(); ++k) visit_marks[work_queue.at(k)] = 0;
+  work_queue.reset();
+}
+
+bool LPSolver::check_assignment(int lit) {
+  if (resolve(lit) != 1) return false;
+  bool ok = check_counter_example_main_loop(lit);
+  std::fill(visit_marks.begin(), visit_marks.end(), 0);
+  return ok;
+}
+
+bool LPSolver::check_counter_example_main_loop(int lit) {
+  // Every formula reached must pass, so the order of the checks is free: an
+  // explicit stack replaces the recursion.
+  std::vector<unsigned> stack{id_of(lit)};
+  while (!stack.empty()) {
+    unsigned id = stack.back();
+    stack.pop_back();
+    if (visit_marks[id]) continue;
+    visit_marks[id] = 1;
+    int v = resolve(static_cast<int>(id));
+    const LPFormula& f = formula(id);
+    switch (f.kind) {
+      case LP_OR:
+        if (v == -1) {
+          for (unsigned k = 0; k < f.num_args; ++k) {
+            int a = manager->arg(id, k);
+            if (resolve(a) != -1) return false;
+            stack.push_back(id_of(a));
+          }
+        } else {
+          bool found = false;
+          for (unsigned k = 0; k < f.num_args && !found; ++k) {
+            int a = manager->arg(id, k);
+            if (resolve(a) == 1) {
+              stack.push_back(id_of(a));
+              found = true;
+            }
+          }
+          if (!found) return false;
+        }
+        break;
+      case LP_IFF: {
+        int a = manager->arg(id, 0), b = manager->arg(id, 1);
+        int va = resolve(a), vb = resolve(b);
+        if ((va != 1 && va != -1) || (vb != 1 && vb != -1)) return false;
+        if (v == 1 && va != vb) return false;
+        if (v == -1 && va == vb) return false;
+        stack.push_back(id_of(a));
+        stack.push_back(id_of(b));
+        break;
+      }
+      case LP_ITE: {
+        int c = manager->arg(id, 0);
+        int branch = manager->arg(id, resolve(c) == 1 ? 1 : 2);
+        if (resolve(branch) == -v) return false;
+        stack.push_back(id_of(c));
+        stack.push_back(id_of(branch));
+        break;
+      }
+      case LP_EXISTS:
+        lp_not_implemented("LPSolver", 1258);
+      case LP_PROPOSITION:
+      case LP_ATOM:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace kav

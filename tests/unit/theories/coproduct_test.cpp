@@ -1,0 +1,249 @@
+#include "theories/coproduct.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/exc.h"
+#include "foundation/name.h"
+#include "tests/unit/theories/theory_test_util.h"
+#include "tests/unit/theories/z3_batch.h"
+
+namespace kav {
+namespace {
+
+using Coproduct::Equation;
+using Coproduct::Solution;
+using testing::var;
+
+class CoproductTest : public testing::TheoryTest {
+ protected:
+  Term x = var("x"), y = var("y"), z = var("z");
+};
+
+std::string str(const Term& t) { return Term::to_string(t); }
+
+std::string str(const Solution& s) {
+  return Pretty::to_string([&s](Formatter& f) { Term::Subst::pp(f, s); });
+}
+
+Term substitute(const Solution& s, const Term& t) {
+  return Coproduct::map(
+      [&s](const Term& v) {
+        for (const auto& [a, b] : s)
+          if (Term::eq(a, v)) return b;
+        return v;
+      },
+      t);
+}
+
+TEST_F(CoproductTest, ConstructorsApplyTheCancellationLaws) {
+  using namespace Coproduct;
+  EXPECT_TRUE(mk_inl(mk_outl(x)).same(x));
+  EXPECT_TRUE(mk_inr(mk_outr(x)).same(x));
+  EXPECT_TRUE(mk_outl(mk_inl(x)).same(x));
+  EXPECT_TRUE(mk_outr(mk_inr(x)).same(x));
+  EXPECT_EQ(str(mk_outl(mk_inr(x))), "outl(inr(x))");
+  EXPECT_EQ(str(mk_inl(mk_outr(x))), "inl(outr(x))");
+  EXPECT_EQ(str(mk_inj(0, x)), "inl(x)");
+  EXPECT_EQ(str(mk_inj(1, x)), "inr(x)");
+  EXPECT_EQ(str(mk_inj(3, x)), "inr(inr(inr(x)))");
+  EXPECT_EQ(str(mk_inj(-2, x)), "inl(x)");
+  EXPECT_EQ(str(mk_out(2, x)), "outr(outr(x))");
+  for (long i : {-1L, 0L, 1L, 2L, 5L}) EXPECT_TRUE(mk_out(i, mk_inj(i, x)).same(x)) << i;
+  EXPECT_TRUE(mk_inX(Direction::Right)(mk_outr(y)).same(y));
+  EXPECT_EQ(str(mk_outX(Direction::Left)(y)), "outl(y)");
+  EXPECT_TRUE(sigma(Sym::Coproduct::mk_outr(), {mk_inr(z)}).same(z));
+  EXPECT_THROW(sigma(Sym::Coproduct::mk_inl(), {x, y}), AssertFailure);
+}
+
+TEST_F(CoproductTest, Destructors) {
+  using namespace Coproduct;
+  const Term t = mk_outr(x);
+  EXPECT_TRUE(is_interp(t));
+  EXPECT_FALSE(is_interp(x));
+  EXPECT_TRUE(d_outr(t).same(x));
+  EXPECT_THROW(d_outl(t), NotFound);
+  EXPECT_THROW(d_inr(t), NotFound);
+  EXPECT_THROW(d_interp(x), NotFound);
+  EXPECT_FALSE(destruct(x).has_value());
+  EXPECT_TRUE(destruct(t)->second.same(x));
+  EXPECT_EQ(d_out(t).first, Direction::Right);
+  EXPECT_EQ(d_in(mk_inl(y)).first, Direction::Left);
+  EXPECT_THROW(d_in(t), NotFound);
+  EXPECT_TRUE(is_pure(mk_inl(t)));
+}
+
+TEST_F(CoproductTest, MapRebuildsAndKeepsIdentity) {
+  using namespace Coproduct;
+  const Term t = mk_inl(mk_inr(x));
+  EXPECT_TRUE(map([](const Term& a) { return a; }, t).same(t));
+  // inr(outr y) cancels.
+  EXPECT_EQ(str(apply({x, mk_outr(y)}, t)), "inl(y)");
+  const Term r = map(
+      [&](const Term& a) -> Term {
+        if (a.same(x)) throw NotFound();
+        return is_interp(a) ? z : a;
+      },
+      t);
+  EXPECT_EQ(str(r), "inl(z)");
+}
+
+TEST_F(CoproductTest, SolverCases) {
+  using namespace Coproduct;
+  const auto [hi, lo] = Term::orient(x, y);
+  EXPECT_EQ(str(solve({mk_inl(x), mk_inl(y)})), "[" + str(hi) + " |-> " + str(lo) + "]");
+  EXPECT_TRUE(solve({mk_inl(x), mk_inl(x)}).empty());
+  EXPECT_THROW(solve({mk_inl(x), mk_inr(y)}), Exc::Inconsistent);
+  EXPECT_TRUE(is_diseq(mk_inl(x), mk_inr(y)));
+  EXPECT_FALSE(is_diseq(x, y));
+  EXPECT_EQ(str(solve({mk_inl(x), z})), "[z |-> inl(x)]");
+  EXPECT_THROW(solve({x, mk_inl(x)}), Exc::Inconsistent);
+  EXPECT_THROW(solve({mk_outr(mk_inl(x)), x}), Exc::Inconsistent);
+  const Term fx = Term::App::mk_app(Sym::Uninterp::make(Name::of_string("f")), {x});
+  EXPECT_EQ(str(solve({x, mk_inl(fx)})), "[x |-> inl(f(x))]");
+  EXPECT_EQ(str(solve({mk_outl(x), mk_outl(y)})), "[" + str(hi) + " |-> " + str(lo) + "]");
+  EXPECT_EQ(str(solve({mk_outl(x), mk_outr(y)})), "[x |-> inl(outr(y))]");
+  EXPECT_EQ(str(solve({mk_inl(x), mk_outr(y)})), "[x |-> outl(outr(y))]");
+  // A projection against an injection is solved for the projected side, so
+  // every step peels the left side and the solver terminates.
+  EXPECT_EQ(str(solve({mk_outr(y), mk_inl(x)})), "[y |-> inr(inl(x))]");
+  EXPECT_EQ(str(solve({mk_outl(x), mk_inr(y)})), "[x |-> inl(inr(y))]");
+  EXPECT_EQ(occurs(x, mk_inl(mk_outr(x))), true);
+  EXPECT_EQ(occurs(x, mk_inl(fx)), false);
+
+  auto [rest, s] =
+      install({x, mk_inl(y)}, std::vector<Equation>{{mk_outl(x), z}}, Solution{{z, x}});
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_TRUE(rest[0].first.same(y));
+  EXPECT_EQ(str(s), "[x |-> inl(y); z |-> inl(y)]");
+  const auto sub = Coproduct::substitute({x, mk_inr(z)}, std::vector<Equation>{{mk_outr(x), y}});
+  EXPECT_TRUE(sub[0].first.same(z));
+}
+
+// Moving a projection of one side onto the other as an injection and then
+// back goes round in circles when both sides keep their chains; the solver
+// must settle these equations all the same.
+TEST_F(CoproductTest, ChainsOnBothSidesTerminate) {
+  using namespace Coproduct;
+  const Term lhs = mk_outl(mk_outr(x));
+  const Term rhs_x = mk_inr(mk_inl(mk_outr(mk_outl(x))));
+  const Term rhs_y = mk_inr(mk_inl(mk_outr(mk_outl(y))));
+  EXPECT_THROW(solve({lhs, rhs_x}), Exc::Inconsistent);
+  EXPECT_THROW(solve({rhs_x, lhs}), Exc::Inconsistent);
+  for (const auto& [a, b] : std::vector<Equation>{{lhs, rhs_y}, {rhs_y, lhs}}) {
+    const Solution s = solve({a, b});
+    ASSERT_EQ(s.size(), 1u) << str(s);
+    EXPECT_TRUE(Term::eq(substitute(s, a), substitute(s, b))) << str(s);
+  }
+}
+
+// Random pure injection equations without the projections of injections of
+// the other side, whose value the laws leave open: a solution substituted
+// back makes both sides identical, and z3 agrees on which have one (a
+// projection applies to an injection of its own side).
+class RandomInjections {
+ public:
+  explicit RandomInjections(unsigned seed) : rng_(seed) { vars_ = {var("x"), var("y"), var("z")}; }
+
+  Term term(int depth) {
+    std::uniform_int_distribution<int> pick(0, 9);
+    const int k = pick(rng_);
+    if (depth == 0 || k < 2) return vars_[k % vars_.size()];
+    const Term a = term(depth - 1);
+    switch (k % 4) {
+      case 0:
+        return Coproduct::mk_inl(a);
+      case 1:
+        return Coproduct::mk_inr(a);
+      case 2:
+        return Coproduct::mk_outl(a);
+      default:
+        return Coproduct::mk_outr(a);
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+  std::vector<Term> vars_;
+};
+
+bool has_mixed_projection(const Term& t) {
+  return !Term::for_all(
+      [](const Term& u) {
+        if (!Coproduct::is_interp(u)) return true;
+        const Term& a = u.args()[0];
+        return !((Sym::Coproduct::is_outl(u.sym()) && Coproduct::is_interp(a) &&
+                  Sym::Coproduct::is_inr(a.sym())) ||
+                 (Sym::Coproduct::is_outr(u.sym()) && Coproduct::is_interp(a) &&
+                  Sym::Coproduct::is_inl(a.sym())));
+      },
+      t);
+}
+
+std::string smt(const Term& t, std::set<std::string>& guards) {
+  if (t.is_var()) return str(t);
+  const std::string arg = smt(t.args()[0], guards);
+  const Sym& f = t.sym();
+  if (Sym::Coproduct::is_outl(f)) guards.insert("((_ is inl) " + arg + ")");
+  if (Sym::Coproduct::is_outr(f)) guards.insert("((_ is inr) " + arg + ")");
+  return "(" + Sym::to_string(f) + " " + arg + ")";
+}
+
+TEST_F(CoproductTest, RandomEquationsAgainstSubstitutionAndZ3) {
+  RandomInjections gen(4242);
+  const std::string decls =
+      "(declare-datatypes ((C 0)) (((inl (outl C)) (inr (outr C)) (base (id Int)))))\n"
+      "(declare-const x C) (declare-const y C) (declare-const z C)\n";
+  testing::Z3Batch batch("ALL");
+  std::vector<bool> consistent;
+  int solved = 0;
+  while (consistent.size() < 300) {
+    const Term a = gen.term(4), b = gen.term(4);
+    if (has_mixed_projection(a) || has_mixed_projection(b)) continue;
+    bool ok = true;
+    try {
+      const Solution s = Coproduct::solve({a, b});
+      ++solved;
+      for (const auto& [v, t] : s) {
+        EXPECT_TRUE(v.is_var()) << str(s);
+        for (const auto& [v2, t2] : s) EXPECT_FALSE(Term::subterm(v, t2)) << str(s);
+      }
+      EXPECT_TRUE(Term::eq(substitute(s, a), substitute(s, b)))
+          << str(a) << " = " << str(b) << " gives " << str(s);
+    } catch (const Exc::Inconsistent&) {
+      ok = false;
+    }
+    consistent.push_back(ok);
+    std::set<std::string> guards;
+    const std::string eq = "(= " + smt(a, guards) + " " + smt(b, guards) + ")";
+    std::string query = decls;
+    for (const std::string& g : guards) query += "(assert " + g + ")\n";
+    batch.add(query + "(assert " + eq + ")");
+  }
+  EXPECT_GT(solved, 50);
+  EXPECT_LT(solved, 300);
+  const auto answers = batch.run();
+  ASSERT_TRUE(answers.has_value());
+  for (std::size_t i = 0; i < answers->size(); ++i)
+    EXPECT_EQ((*answers)[i], consistent[i] ? "sat" : "unsat") << "equation " << i;
+}
+
+TEST_F(CoproductTest, LongChainsAreSafe) {
+  constexpr long n = 200000;
+  const Term t = Coproduct::mk_inj(n, x);
+  EXPECT_TRUE(Coproduct::mk_out(n, t).same(x));
+  EXPECT_TRUE(Coproduct::occurs(x, t));
+  EXPECT_THROW(Coproduct::solve({x, t}), Exc::Inconsistent);
+  const Solution s = Coproduct::solve({t, Coproduct::mk_inj(n, y)});
+  ASSERT_EQ(s.size(), 1u);
+  const Term u = Coproduct::apply({x, z}, t);
+  EXPECT_TRUE(Coproduct::mk_out(n, u).same(z));
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,233 @@
+#include "theories/product.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/exc.h"
+#include "tests/unit/theories/theory_test_util.h"
+#include "tests/unit/theories/z3_batch.h"
+
+namespace kav {
+namespace {
+
+using Product::Equation;
+using Product::Solution;
+using testing::var;
+
+class ProductTest : public testing::TheoryTest {
+ protected:
+  Term x = var("x"), y = var("y"), z = var("z"), w = var("w");
+};
+
+std::string str(const Term& t) { return Term::to_string(t); }
+
+std::string str(const Solution& s) {
+  return Pretty::to_string([&s](Formatter& f) { Term::Subst::pp(f, s); });
+}
+
+// s applied to t; the result of a correct solution does not depend on the
+// order in which its pairs are used, as no left side occurs in a right side.
+Term substitute(const Solution& s, const Term& t) { return Product::apply_to_trm(s, t); }
+
+TEST_F(ProductTest, ConstructorsApplyThePairLaws) {
+  const Term c = Product::mk_cons(x, y);
+  EXPECT_TRUE(Term::eq(Product::mk_car(c), x));
+  EXPECT_TRUE(Term::eq(Product::mk_cdr(c), y));
+  EXPECT_TRUE(Product::mk_cons(Product::mk_car(x), Product::mk_cdr(x)).same(x));
+  EXPECT_EQ(str(Product::mk_cons(Product::mk_car(x), Product::mk_cdr(y))), "cons(car(x), cdr(y))");
+  EXPECT_EQ(str(Product::mk_cdr(Product::mk_car(x))), "cdr(car(x))");
+
+  const std::vector<Term> one{x}, three{x, y, z};
+  EXPECT_TRUE(Product::mk_tuple(one).same(x));
+  const Term t = Product::mk_tuple(three);
+  EXPECT_EQ(str(t), "cons(x, cons(y, z))");
+  EXPECT_EQ(str(Product::mk_proj(0, t)), "x");
+  EXPECT_EQ(str(Product::mk_proj(1, t)), "cons(y, z)");
+  EXPECT_EQ(str(Product::mk_proj(2, t)), "z");
+  EXPECT_EQ(str(Product::mk_proj(-3, t)), "x");
+  EXPECT_EQ(str(Product::mk_proj(3, t)), "cdr(z)");
+  EXPECT_THROW(Product::mk_tuple(std::vector<Term>{}), AssertFailure);
+}
+
+TEST_F(ProductTest, SigmaAndDestructors) {
+  EXPECT_TRUE(Term::eq(Product::sigma(Sym::Product::mk_car(), {Product::mk_cons(x, y)}), x));
+  EXPECT_TRUE(
+      Product::sigma(Sym::Product::mk_cons(), {Product::mk_car(z), Product::mk_cdr(z)}).same(z));
+  EXPECT_THROW(Product::sigma(Sym::Product::mk_car(), {x, y}), AssertFailure);
+  EXPECT_THROW(Product::sigma(Sym::Product::mk_cons(), {x}), AssertFailure);
+
+  const Term c = Product::mk_cons(x, y);
+  EXPECT_TRUE(Product::is_cons(c));
+  EXPECT_TRUE(Product::is_interp(Product::mk_car(x)));
+  EXPECT_FALSE(Product::is_interp(x));
+  EXPECT_TRUE(Product::d_cons(c).second.same(y));
+  EXPECT_TRUE(Product::d_car(Product::mk_car(z)).same(z));
+  EXPECT_THROW(Product::d_car(c), NotFound);
+  EXPECT_THROW(Product::d_cdr(x), NotFound);
+  EXPECT_THROW(Product::d_interp(x), NotFound);
+  EXPECT_TRUE(Product::is_pure(Product::mk_cons(x, Product::mk_car(y))));
+}
+
+TEST_F(ProductTest, MapRebuildsAndKeepsIdentity) {
+  const Term t = Product::mk_cons(Product::mk_car(x), y);
+  EXPECT_TRUE(Product::map([](const Term& a) { return a; }, t).same(t));
+  // Replacing x by a pair cancels the projection.
+  EXPECT_EQ(str(Product::apply({x, Product::mk_cons(z, w)}, t)), "cons(z, y)");
+  // A NotFound at x makes the function apply to car(x), its enclosing
+  // product application.
+  const Term r = Product::map(
+      [&](const Term& a) -> Term {
+        if (a.same(x)) throw NotFound();
+        if (Product::is_interp(a)) return w;
+        return a;
+      },
+      t);
+  EXPECT_EQ(str(r), "cons(w, y)");
+  EXPECT_THROW(Product::map([](const Term&) -> Term { throw NotFound(); }, x), NotFound);
+}
+
+TEST_F(ProductTest, SolvedFormsFromTheSolver) {
+  EXPECT_TRUE(Product::solve({x, x}).empty());
+  // Between two variables the greater one is solved for.
+  const auto [x1, z1] = Term::orient(x, z);
+  const auto [y1, w1] = Term::orient(y, w);
+  EXPECT_EQ(str(Product::solve({Product::mk_cons(x, y), Product::mk_cons(z, w)})),
+            "[" + str(y1) + " |-> " + str(w1) + "; " + str(x1) + " |-> " + str(z1) + "]");
+  EXPECT_EQ(str(Product::solve({Product::mk_cons(x, y), z})), "[z |-> cons(x, y)]");
+  // The non-fresh y goes left of y = k1.
+  EXPECT_EQ(str(Product::solve({Product::mk_car(x), y})), "[y |-> p!0; x |-> cons(p!0, p!1)]");
+  EXPECT_EQ(Product::fresh.size(), 2u);
+  EXPECT_THROW(Product::solve({x, Product::mk_cons(x, y)}), Exc::Inconsistent);
+  EXPECT_THROW(Product::solve({Product::mk_car(x), x}), Exc::Inconsistent);
+}
+
+// Solving car(car z) = y abstracts car(z) by k1 and car(k1) by k3; the pair
+// of k1 must reach the pair of z, or car(car z) = y is lost with it.
+TEST_F(ProductTest, NestedProjectionsKeepEveryFact) {
+  const Term lhs = Product::mk_car(Product::mk_car(z));
+  const Solution s = Product::solve({lhs, y});
+  EXPECT_EQ(str(s), "[y |-> p!2; z |-> cons(cons(p!2, p!3), p!1)]");
+  EXPECT_TRUE(Term::eq(substitute(s, lhs), substitute(s, y)));
+
+  // car(car z) = y and cdr(cdr z) = x: both survive in z's pair.
+  const Term pair = Product::mk_cons(lhs, Product::mk_cdr(Product::mk_cdr(z)));
+  const Term rhs = Product::mk_cons(y, x);
+  Term::Var::k = -1;
+  const Solution s2 = Product::solve({pair, rhs});
+  EXPECT_EQ(str(s2), "[x |-> p!5;  y |-> p!2;  z |-> cons(cons(p!2, p!3), cons(p!4, p!5))]");
+  EXPECT_TRUE(Term::eq(substitute(s2, pair), substitute(s2, rhs)));
+}
+
+TEST_F(ProductTest, SubstitutionRecord) {
+  auto [t, rho] = Product::Subst::abstract(
+      Product::mk_cons(Product::mk_car(x), Product::mk_cdr(Product::mk_car(x))),
+      Product::Subst::empty());
+  EXPECT_EQ(str(t), "cons(p!0, p!3)");
+  EXPECT_EQ(Pretty::to_string([&rho](Formatter& f) { Product::Subst::pp(f, rho); }),
+            "[p!0 |-> (p!2,p!3); x |-> (p!0,p!1)]");
+  EXPECT_TRUE(Product::Subst::lookup(rho, x).first.same(t.args()[0]));
+  EXPECT_THROW(Product::Subst::lookup(rho, y), NotFound);
+  auto [k1, k2, rho2] = Product::Subst::represents(x, rho);
+  EXPECT_EQ(rho2.size(), rho.size());
+  const std::string order = Product::Subst::fold(
+      [](const Term& a, const Term&, const Term&, std::string acc) { return acc + str(a) + " "; },
+      rho, std::string());
+  EXPECT_EQ(order, "x p!0 ");
+}
+
+// Random pure tuple equations: every solution substituted back makes both
+// sides identical, and z3 agrees on which equations have a solution (a
+// projected term is a pair, as the canonizer's laws say).
+class RandomTuples {
+ public:
+  explicit RandomTuples(unsigned seed) : rng_(seed) {
+    vars_ = {var("x"), var("y"), var("z"), var("w")};
+  }
+
+  Term term(int depth) {
+    std::uniform_int_distribution<int> pick(0, 9);
+    const int k = pick(rng_);
+    if (depth == 0 || k < 3) return vars_[k % vars_.size()];
+    if (k < 6) return Product::mk_cons(term(depth - 1), term(depth - 1));
+    if (k < 8) return Product::mk_car(term(depth - 1));
+    return Product::mk_cdr(term(depth - 1));
+  }
+
+ private:
+  std::mt19937 rng_;
+  std::vector<Term> vars_;
+};
+
+// The SMT-LIB form of t; every projected subterm is added to guards.
+std::string smt(const Term& t, std::set<std::string>& guards) {
+  if (t.is_var()) return str(t);
+  const std::vector<Term>& a = t.args();
+  if (Product::is_cons(t)) return "(cons " + smt(a[0], guards) + " " + smt(a[1], guards) + ")";
+  const std::string arg = smt(a[0], guards);
+  guards.insert(arg);
+  return std::string(Product::d_interp(t).first.op() == Sym::Op::Car ? "(car " : "(cdr ") + arg +
+         ")";
+}
+
+TEST_F(ProductTest, RandomEquationsAgainstSubstitutionAndZ3) {
+  RandomTuples gen(20261231);
+  const std::string decls =
+      "(declare-datatypes ((P 0)) (((cons (car P) (cdr P)) (atom (id Int)))))\n"
+      "(declare-const x P) (declare-const y P) (declare-const z P) (declare-const w P)\n";
+  testing::Z3Batch batch("ALL");
+  std::vector<bool> consistent;
+  int solved = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Term a = gen.term(3), b = gen.term(3);
+    bool ok = true;
+    try {
+      const Solution s = Product::solve({a, b});
+      ++solved;
+      std::set<long> lhs;
+      for (const auto& [v, t] : s) {
+        EXPECT_TRUE(v.is_var()) << str(s);
+        EXPECT_FALSE(Product::is_fresh(v)) << str(s);
+        EXPECT_TRUE(lhs.insert(v.index()).second) << str(s);
+        for (const auto& [v2, t2] : s) EXPECT_FALSE(Term::subterm(v, t2)) << str(s);
+      }
+      EXPECT_TRUE(Term::eq(substitute(s, a), substitute(s, b)))
+          << str(a) << " = " << str(b) << " gives " << str(s);
+    } catch (const Exc::Inconsistent&) {
+      ok = false;
+    }
+    consistent.push_back(ok);
+    std::set<std::string> guards;
+    const std::string eq = "(= " + smt(a, guards) + " " + smt(b, guards) + ")";
+    std::string query = decls;
+    for (const std::string& g : guards) query += "(assert ((_ is cons) " + g + "))\n";
+    batch.add(query + "(assert " + eq + ")");
+  }
+  EXPECT_GT(solved, 50);
+  EXPECT_LT(solved, 300);
+  const auto answers = batch.run();
+  ASSERT_TRUE(answers.has_value());
+  for (std::size_t i = 0; i < answers->size(); ++i)
+    EXPECT_EQ((*answers)[i], consistent[i] ? "sat" : "unsat") << "equation " << i;
+}
+
+TEST_F(ProductTest, DeepTermsAreSafe) {
+  constexpr int n = 200000;
+  std::vector<Term> elems;
+  for (int i = 0; i < n; ++i) elems.push_back(i % 2 ? x : y);
+  const Term t = Product::mk_tuple(elems);
+  EXPECT_TRUE(Term::eq(Product::mk_proj(n - 1, t), x));
+  const Term u = Product::apply({x, z}, t);
+  EXPECT_TRUE(Term::eq(Product::mk_proj(n - 1, u), z));
+  const Solution s = Product::solve({w, u});
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_TRUE(s[0].second.same(u));
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,90 @@
+// Rebuilding a term through the applications of one theory, bottom-up and
+// without recursion, so that the `map` of a canonizer is safe on terms of any
+// depth.
+//
+// The nodes of the traversal are the applications that the canonizer
+// interprets (`is_node`); every other maximal subterm is a leaf, handed to the
+// function being mapped. Arguments are mapped left to right. A node whose
+// arguments all come back as the very same objects is returned itself, so
+// "unchanged" stays an identity test; otherwise the node is rebuilt in
+// normal form from the new arguments (`rebuild`).
+//
+// NotFound from the function is part of the protocol: when it escapes from
+// the mapping of an argument, the remaining arguments are skipped and the
+// node's result is the function applied to the node itself; a NotFound from
+// that call goes on to the enclosing node, and from the root to the caller.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/term.h"
+
+namespace kav::TermMap {
+
+// Maps leaf over the leaves of a and rebuilds the nodes (see above).
+// is_node(t) -> bool; rebuild(t, new_args) -> Term; leaf(t) -> Term.
+template <class IsNode, class Rebuild, class Leaf>
+Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
+  struct Frame {
+    Term t;
+    std::size_t next = 0;
+    bool changed = false;
+    bool failed = false;
+    std::vector<Term> out;
+  };
+  std::vector<Frame> stack;
+  // The value handed back by the last finished subterm; empty when it failed.
+  std::optional<Term> ret;
+  auto try_leaf = [&leaf](const Term& t) -> std::optional<Term> {
+    try {
+      return leaf(t);
+    } catch (const NotFound&) {
+      return std::nullopt;
+    }
+  };
+  auto enter = [&](const Term& t) {
+    if (is_node(t)) {
+      stack.push_back(Frame{t, 0, false, false, {}});
+      stack.back().out.reserve(t.args().size());
+      return false;
+    }
+    ret = try_leaf(t);
+    return true;
+  };
+  if (enter(a) && !ret) throw NotFound();
+  bool returning = stack.empty();
+  while (!stack.empty()) {
+    Frame& fr = stack.back();
+    if (returning) {
+      if (!ret) {
+        fr.failed = true;
+      } else {
+        fr.changed = fr.changed || !ret->same(fr.t.args()[fr.next]);
+        fr.out.push_back(std::move(*ret));
+        ++fr.next;
+      }
+    }
+    const std::vector<Term>& args = fr.t.args();
+    if (fr.failed || fr.next == args.size()) {
+      if (fr.failed)
+        ret = try_leaf(fr.t);
+      else if (!fr.changed)
+        ret = fr.t;
+      else
+        ret = rebuild(fr.t, std::move(fr.out));
+      stack.pop_back();
+      returning = true;
+      continue;
+    }
+    Term child = args[fr.next];  // copied: enter may grow the stack
+    returning = enter(child);
+  }
+  if (!ret) throw NotFound();
+  return std::move(*ret);
+}
+
+}  // namespace kav::TermMap

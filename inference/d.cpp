@@ -1,0 +1,103 @@
+#include "inference/d.h"
+
+#include <vector>
+
+#include "foundation/pretty.h"
+#include "foundation/trace.h"
+
+namespace kav {
+
+namespace {
+
+D::Set::Elt key(const Term& x) { return {x, Jst::dep0()}; }
+
+}  // namespace
+
+const D& D::empty() {
+  static const D e;
+  return e;
+}
+
+D::Set D::diseqs(const Term& x) const {
+  const Set* s = m_.lookup(x);
+  return s ? *s : Set();
+}
+
+std::optional<Jst> D::is_diseq(const Term& x, const Term& y) const {
+  const Set* s = m_.lookup(x);
+  if (!s) return std::nullopt;
+  const Set::Elt* p = s->find(key(y));
+  if (!p) return std::nullopt;
+  return p->second;
+}
+
+std::pair<D, Fact::Diseq::Set> D::add(const Fact::Diseq& e) const {
+  const Term& x = e.lhs;
+  const Term& y = e.rhs;
+  if (is_diseq(x, y)) return {*this, Fact::Diseq::Set()};
+  Trace::msg("d", "Add(d)", Fact::Diseq::pp, e);
+  Set dx = diseqs(x).add({y, e.rho});
+  Set dy = diseqs(y).add({x, e.rho});
+  return {D(m_.add(y, dy).add(x, dx)), Fact::Diseq::Set::singleton(e)};
+}
+
+std::pair<D, Fact::Diseq::Set> D::merge(const Fact::Equal& e) const {
+  const Term& x = e.lhs;
+  const Term& y = e.rhs;
+  const Jst& rho = e.rho;
+  Trace::msg("d", "Merge(d)", Fact::Equal::pp, e);
+  if (Term::eq(x, y)) return {*this, Fact::Diseq::Set()};
+  if (auto tau = is_diseq(x, y)) throw Jst::Inconsistent(Jst::dep2(rho, *tau));
+  const Set* px = m_.lookup(x);
+  if (!px) return {*this, Fact::Diseq::Set()};
+  const Set dx = *px;
+  const Set dy0 = diseqs(y);
+  Fact::Diseq::Set fresh;
+
+  // A z that y already has keeps its pair, whose justification is the one
+  // z's own set holds for y: both directions stay equally justified.
+  Set dy = dy0;
+  dx.iter([&](const Set::Elt& zt) {
+    Jst sigma = Jst::dep2(zt.second, rho);
+    fresh = fresh.add(Fact::Diseq::make(y, zt.first, sigma));
+    dy = dy.add({zt.first, sigma});
+  });
+
+  Term::Map<Set> m = m_.remove(x);
+  dx.iter([&](const Set::Elt& zt) {
+    const Term& z = zt.first;
+    Jst sigma = Jst::dep2(zt.second, rho);
+    const Set* pz = m.lookup(z);
+    if (!pz || !pz->mem(key(x))) return;
+    m = m.add(z, pz->remove(key(x)).add({y, sigma}));
+    dy = dy.add({z, sigma});
+    fresh = fresh.add(Fact::Diseq::make(y, z, sigma));
+  });
+  if (!dy.same(dy0)) m = m.add(y, dy);
+  return {D(m), fresh};
+}
+
+D D::diff(const D& d1, const D& d2) {
+  D out;
+  d1.m_.iter([&](const Term& x, const Set& s) {
+    s.iter([&](const Set::Elt& yr) {
+      if (!d2.is_diseq(x, yr.first)) out = out.add(Fact::Diseq::make(x, yr.first, yr.second)).first;
+    });
+  });
+  return out;
+}
+
+Fact::Diseq::Set D::to_set() const {
+  Fact::Diseq::Set out;
+  m_.iter([&out](const Term& x, const Set& s) {
+    s.iter([&](const Set::Elt& yr) { out = out.add(Fact::Diseq::make(x, yr.first, yr.second)); });
+  });
+  return out;
+}
+
+void D::pp(Formatter& fmt, const D& d) {
+  if (d.is_empty()) return;
+  Pretty::list(fmt, Fact::Diseq::pp, d.to_set());
+}
+
+}  // namespace kav

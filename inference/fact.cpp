@@ -1,0 +1,189 @@
+#include "inference/fact.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/pretty.h"
+#include "theories/arith.h"
+
+namespace kav {
+
+namespace {
+
+// A canonizer that is not part of this build yet: a clear failure instead of
+// an uncanonized term, which would silently break the theory's invariants.
+[[noreturn]] void no_canonizer(const Sym& f) {
+  throw Failure("Fact.sigma: no canonizer for theory " + Th::to_string(Sym::theory_of(f)));
+}
+
+// The results of the arguments, with the original terms kept on the longest
+// suffix whose results are eq to them (the sharing rule of Term::mapl).
+std::vector<Term> keep_suffix(std::vector<Term> out, const std::vector<Term>& orig) {
+  size_t keep = out.size();
+  while (keep > 0 && Term::eq(out[keep - 1], orig[keep - 1])) --keep;
+  for (size_t i = keep; i < out.size(); ++i) out[i] = orig[i];
+  return out;
+}
+
+Term rebuild(const Term& t, const std::vector<Term>& al) {
+  try {
+    return Fact::sigma(t.sym(), al);
+  } catch (const NotFound&) {
+    return t;
+  }
+}
+
+}  // namespace
+
+void Fact::pp_justification(Formatter& fmt, const Jst& rho) {
+  if (print_justification) {
+    Jst::pp(fmt, rho);
+    fmt.print_string(" |- ");
+  }
+  fmt.flush();
+}
+
+void Fact::pp(Formatter& fmt, const Fact& fct) {
+  pp_justification(fmt, fct.rho_);
+  Atom::pp(fmt, fct.atom_);
+}
+
+std::string Fact::to_string(const Fact& fct) { return Pretty::to_string(Fact::pp, fct); }
+
+Fact Fact::replace(const Equal& e, const Fact& fct) {
+  return map([&e](const Term& a) { return instantiate(e, a); }, fct);
+}
+
+Fact Fact::of_equal(const Equal& e) { return Fact(Atom::mk_equal(e.lhs, e.rhs), e.rho); }
+Fact Fact::of_diseq(const Diseq& e) { return Fact(Atom::mk_diseq(e.lhs, e.rhs), e.rho); }
+Fact Fact::of_nonneg(const Nonneg& c) { return Fact(Atom::mk_nonneg(c.term), c.rho); }
+Fact Fact::of_pos(const Pos& c) { return Fact(Atom::mk_pos(c.term), c.rho); }
+
+Term Fact::sigma(const Sym& f, const std::vector<Term>& al) {
+  switch (f.kind()) {
+    case Sym::Kind::Uninterp:
+      return Term::App::mk_app(f, al);
+    case Sym::Kind::Pp:
+      if (al.size() != 2) return Term::App::mk_app(Sym::Pprod::mk_mult(), al);
+      no_canonizer(f);
+    case Sym::Kind::Arith:
+      return Arith::sigma(f, al);
+    case Sym::Kind::Product:
+    case Sym::Kind::Coproduct:
+    case Sym::Kind::Bv:
+    case Sym::Kind::Cl:
+    case Sym::Kind::Arrays:
+    case Sym::Kind::Propset:
+      no_canonizer(f);
+  }
+  no_canonizer(f);
+}
+
+std::pair<Term, Jst> Fact::instantiate(const Equal& e, const Term& a) {
+  // A post-order walk with an explicit stack, so deep terms are safe.
+  struct Frame {
+    Term t;
+    std::vector<Term> done;
+  };
+  std::vector<Frame> stack;
+  Term out;
+  // The result of a leaf in `out` (true), or a frame pushed for t (false).
+  auto enter = [&](const Term& t) {
+    if (Term::eq(t, e.rhs)) {
+      out = e.lhs;
+    } else if (t.is_var()) {
+      out = t;
+    } else if (t.args().empty()) {
+      out = rebuild(t, t.args());
+    } else {
+      stack.push_back({t, {}});
+      return false;
+    }
+    return true;
+  };
+  if (!enter(a)) {
+    while (!stack.empty()) {
+      size_t i = stack.back().done.size();
+      if (i < stack.back().t.args().size()) {
+        Term arg = stack.back().t.args()[i];
+        if (enter(arg)) stack.back().done.push_back(out);
+        continue;
+      }
+      Frame fr = std::move(stack.back());
+      stack.pop_back();
+      out = rebuild(fr.t, keep_suffix(std::move(fr.done), fr.t.args()));
+      if (!stack.empty()) stack.back().done.push_back(out);
+    }
+  }
+  if (Term::eq(out, a)) return {a, Jst::dep0()};
+  return {out, e.rho};
+}
+
+void Fact::Equal::pp(Formatter& fmt, const Equal& e) {
+  pp_justification(fmt, e.rho);
+  Pretty::infix(fmt, Term::pp, "=", Term::pp, e.lhs, e.rhs);
+}
+
+std::string Fact::Equal::to_string(const Equal& e) { return Pretty::to_string(Equal::pp, e); }
+
+Fact::Equal Fact::Equal::make(const Term& a, const Term& b, const Jst& rho) {
+  if (Term::cmp(a, b) >= 0) return {a, b, rho};
+  return {b, a, rho};
+}
+
+namespace {
+
+Term::Status status2(const Term& a, const Term& b) {
+  using K = Term::Status::Kind;
+  Term::Status s1 = Term::status(a);
+  Term::Status s2 = Term::status(b);
+  switch (s1.kind) {
+    case K::Variable:
+      return s2;
+    case K::Mixed:
+      return s1;
+    case K::Pure:
+      switch (s2.kind) {
+        case K::Variable:
+          return s1;
+        case K::Mixed:
+          return s2;
+        case K::Pure:
+          if (s1.th == s2.th) return s2;
+          return Term::Status{K::Mixed, s1.th, a};
+      }
+  }
+  return s1;
+}
+
+}  // namespace
+
+Term::Status Fact::Equal::status(const Equal& e) { return status2(e.lhs, e.rhs); }
+
+Fact::Diseq Fact::Diseq::make(const Term& a, const Term& b, const Jst& rho) {
+  if (Term::cmp(a, b) >= 0) return {a, b, rho};
+  return {b, a, rho};
+}
+
+void Fact::Diseq::pp(Formatter& fmt, const Diseq& d) {
+  pp_justification(fmt, d.rho);
+  Pretty::infix(fmt, Term::pp, "<>", Term::pp, d.lhs, d.rhs);
+}
+
+std::string Fact::Diseq::to_string(const Diseq& d) { return Pretty::to_string(Diseq::pp, d); }
+
+Term::Status Fact::Diseq::status(const Diseq& d) { return status2(d.lhs, d.rhs); }
+
+void Fact::Nonneg::pp(Formatter& fmt, const Nonneg& c) {
+  pp_justification(fmt, c.rho);
+  Pretty::post(fmt, Term::pp, c.term, ">=0");
+}
+
+void Fact::Pos::pp(Formatter& fmt, const Pos& c) {
+  pp_justification(fmt, c.rho);
+  Pretty::post(fmt, Term::pp, c.term, ">0");
+}
+
+}  // namespace kav

@@ -1,0 +1,183 @@
+#include "inference/v.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "inference/d.h"
+
+namespace kav::testing {
+namespace {
+
+class VTest : public InferenceTest {};
+
+std::vector<std::string> names(const std::vector<Term>& ts) {
+  std::vector<std::string> out;
+  for (const Term& t : ts) out.push_back(Term::to_string(t));
+  return out;
+}
+
+TEST_F(VTest, MemberSetsKeepTheirShapeAndIdentity) {
+  Term a = var("a"), b = var("b"), c = var("c"), d = var("d");
+  V::Pre s = V::Pre::add(a, V::Pre::union_(V::Pre::add(b, V::Pre::singleton(c)), V::Pre()));
+  EXPECT_EQ(names(s.elements()), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_TRUE(V::Pre::remove(d, s).same(s));
+  V::Pre t = V::Pre::remove(b, s);
+  EXPECT_EQ(names(t.elements()), (std::vector<std::string>{"c", "a"}));
+  EXPECT_EQ(names(s.elements()), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_TRUE(V::Pre::remove(a, V::Pre::remove(c, t)).is_empty());
+  // A long chain of members is visited and dropped without recursion.
+  V::Pre big;
+  for (int i = 0; i < 100000; ++i) big = V::Pre::add(a, big);
+  long n = big.fold([](const Term&, long k) { return k + 1; }, 0L);
+  EXPECT_EQ(n, 100000);
+}
+
+TEST_F(VTest, MergeFlattensTheClassInOneStep) {
+  Term x = var("x"), y = var("y"), z1 = var("z1"), z2 = var("z2");
+  V s;
+  s.merge({z1, x, ax_eq(z1, x)});
+  s.merge({z2, x, ax_eq(z2, x)});
+  const V before = s;
+  s.merge({x, y, ax_eq(x, y)});
+  auto [r, rho] = s.find(z1);
+  EXPECT_TRUE(r.same(y));
+  EXPECT_TRUE(Jst::equal(rho, Jst::dep2(ax_eq(z1, x), ax_eq(x, y))));
+  EXPECT_THROW(s.pre(x), NotFound);
+  EXPECT_EQ(names(s.inv(y).elements()), (std::vector<std::string>{"z1", "z2", "x"}));
+  // The old value is untouched; a merge of one class with itself changes
+  // nothing.
+  EXPECT_TRUE(before.find(z1).first.same(x));
+  V again = s;
+  again.merge({y, y, Jst()});
+  EXPECT_TRUE(V::eq(again, s));
+  Term a = cnst("a");
+  EXPECT_TRUE(s.find(a).first.same(a) && s.is_canonical(a));
+  EXPECT_TRUE(s.find(y).second.is_empty());
+}
+
+TEST_F(VTest, ConstraintsMoveToTheSurvivingRepresentative) {
+  Term i = int_var("i"), r = var("r", Var::Cnstrnt::mk_real(Dom::Real)), u = var("u"), w = var("w"),
+       n = var("n", Var::Cnstrnt::mk_real(Dom::Nonint));
+  {
+    V s;  // only y constrained: nothing recorded
+    s.merge({u, i, ax_eq(u, i)});
+    EXPECT_TRUE(s.cnstrnts().empty());
+    EXPECT_TRUE(s.cnstrnt(u).first == Var::Cnstrnt::mk_real(Dom::Int));
+  }
+  {
+    V s;  // only x constrained: the constraint moves, with the equality
+    s.merge({i, u, ax_eq(i, u)});
+    auto [c, j] = s.cnstrnt(u);
+    EXPECT_TRUE(c == Var::Cnstrnt::mk_real(Dom::Int));
+    EXPECT_TRUE(Jst::equal(j, ax_eq(i, u)));
+  }
+  {
+    V s;  // integers into reals: the intersection survives under y
+    s.merge({i, r, ax_eq(i, r)});
+    EXPECT_TRUE(s.cnstrnt(r).first == Var::Cnstrnt::mk_real(Dom::Int));
+    s.merge({r, w, ax_eq(r, w)});
+    EXPECT_TRUE(s.cnstrnt(i).first == Var::Cnstrnt::mk_real(Dom::Int));
+    const V before = s;
+    try {
+      s.merge({w, n, ax_eq(w, n)});
+      FAIL();
+    } catch (const Jst::Inconsistent& x) {
+      EXPECT_TRUE(Jst::equal(x.jst(), Jst::dep3(ax_eq(i, r), ax_eq(r, w), ax_eq(w, n))));
+    }
+    EXPECT_TRUE(V::eq(s, before));
+    EXPECT_EQ(print(V::pp, s), print(V::pp, before));
+  }
+}
+
+TEST_F(VTest, GarbageCollection) {
+  Term k1 =
+      Term::Var::mk_rename(Name::of_string("v"), std::nullopt, Var::Cnstrnt::mk_unconstrained());
+  Term k2 =
+      Term::Var::mk_rename(Name::of_string("v"), std::nullopt, Var::Cnstrnt::mk_unconstrained());
+  Term x = var("x");
+  V s;
+  s.merge({k1, x, ax_eq(k1, x)});
+  s.merge({x, k2, ax_eq(x, k2)});
+  EXPECT_EQ(s.removable().cardinal(), 1);  // k1; x is external
+  s.merge({k2, var("y"), Jst()});
+  EXPECT_EQ(s.removable().cardinal(), 2);
+  V kept = s;
+  s.gc([](const Term&) { return true; });
+  EXPECT_TRUE(s.is_canonical(k1) && s.is_canonical(k2));
+  EXPECT_TRUE(s.removable().is_empty());
+  EXPECT_EQ(names(s.inv(var("y")).elements()), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(kept.removable().cardinal(), 2);
+  V::garbage_collection_enabled = false;
+  V t;
+  t.merge({k1, x, Jst()});
+  EXPECT_TRUE(t.removable().is_empty());
+}
+
+TEST_F(VTest, PrintingAndDiff) {
+  Term x = var("x"), y = var("y"), i = int_var("i");
+  V s;
+  EXPECT_EQ(print(V::pp, s), "");
+  s.merge({i, x, ax_eq(i, x)});
+  s.merge({y, x, ax_eq(y, x)});
+  V t;
+  t.merge({i, x, Jst()});
+  EXPECT_EQ(print(V::pp, s), "[x |-> [i{int}; y]]\nwith:[x |-> int]");
+  V d = V::diff(s, t);
+  EXPECT_TRUE(d.is_equal(y, x));
+  EXPECT_FALSE(d.is_equal(i, x));
+  EXPECT_TRUE(V::diff(s, s).is_empty());
+}
+
+TEST_F(VTest, TraceLines) {
+  Term x = var("x"), y = var("y");
+  Trace::add("v");
+  V s;
+  std::string out = stderr_of([&] { s.merge({x, y, Jst()}); });
+  EXPECT_EQ(out, "v: Union\tx = y\n");
+}
+
+class DTest : public InferenceTest {};
+
+TEST_F(DTest, AddIsIdempotentAndMergeMovesBothDirections) {
+  Term x = var("x"), y = var("y"), z = var("z");
+  auto [d1, f1] = D().add({x, z, ax_diseq(x, z)});
+  EXPECT_EQ(f1.cardinal(), 1);
+  auto [d2, f2] = d1.add({z, x, ax_diseq(z, x)});
+  EXPECT_TRUE(D::eq(d1, d2));
+  EXPECT_TRUE(f2.is_empty());
+  auto [d3, f3] = d1.merge({x, y, ax_eq(x, y)});
+  EXPECT_FALSE(d3.map().mem(x));
+  EXPECT_TRUE(d3.is_diseq(y, z) && d3.is_diseq(z, y));
+  EXPECT_FALSE(d3.is_diseq(z, x));
+  ASSERT_EQ(f3.cardinal(), 1);
+  EXPECT_TRUE(Jst::equal(f3.min_elt().rho, Jst::dep2(ax_diseq(x, z), ax_eq(x, y))));
+  EXPECT_TRUE(d1.is_diseq(x, z));  // the old value is unchanged
+  auto [d4, f4] = d1.merge({y, var("w"), Jst()});
+  EXPECT_TRUE(D::eq(d4, d1));
+  EXPECT_TRUE(f4.is_empty());
+  try {
+    d1.merge({z, x, ax_eq(z, x)});
+    FAIL();
+  } catch (const Jst::Inconsistent& e) {
+    EXPECT_TRUE(Jst::equal(e.jst(), Jst::dep2(ax_eq(z, x), ax_diseq(x, z))));
+  }
+  EXPECT_TRUE(D::diff(d3, d3).is_empty());
+  EXPECT_TRUE(D::diff(d3, d1).is_diseq(y, z));
+}
+
+TEST_F(DTest, TraceLines) {
+  Term x = var("x"), y = var("y");
+  Trace::add("d");
+  std::string out = stderr_of([&] {
+    D d = D().add({x, y, Jst()}).first;
+    d.add({x, y, Jst()});
+    d.merge({x, x, Jst()});
+  });
+  EXPECT_EQ(out, "d: Add(d)\tx <> y\nd: Merge(d)\tx = x\n");
+}
+
+}  // namespace
+}  // namespace kav::testing

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <unordered_map>
 
 #include "foundation/sys.h"
@@ -219,11 +220,12 @@ size_t digits_at(Lexbuf& lb, size_t k) {
   return n;
 }
 
-long to_machine_integer(const std::string& digits) {
+// The value of a digit string, or nullopt when it does not fit.
+std::optional<long> to_machine_integer(const std::string& digits) {
   long v = 0;
   for (char c : digits) {
     int d = c - '0';
-    if (v > (LONG_MAX - d) / 10) throw Failure("Lexer.token: integer constant out of range");
+    if (v > (LONG_MAX - d) / 10) return std::nullopt;
     v = v * 10 + d;
   }
   return v;
@@ -246,7 +248,12 @@ Token number(Lexbuf& lb, bool negative) {
   if (m == 0) {
     KAV_ASSERT(!negative);
     t.kind = K::INTCONST;
-    t.number = to_machine_integer(take(lb, n));
+    t.text = take(lb, n);
+    t.rat = Mpa::Q::of_string(t.text);
+    if (auto v = to_machine_integer(t.text)) {
+      t.number = *v;
+      t.fits = true;
+    }
     return t;
   }
   lb.advance(start);
@@ -267,7 +274,8 @@ Token identifier(Lexbuf& lb) {
     t.kind = K::FRESH;
     t.text = take(lb, n);
     lb.advance(1);
-    t.number = to_machine_integer(take(lb, digits_at(lb, 0)));
+    std::string digits = take(lb, digits_at(lb, 0));
+    t.number = to_machine_integer(digits).value_or(LONG_MAX);
     return t;
   }
   Token t;

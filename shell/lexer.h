@@ -35,10 +35,11 @@ struct Token {
     // Tokens with a value.
     IDENT,     // text
     STRING,    // the whole lexeme, both double quotes included
-    INTCONST,  // number
+    INTCONST,  // text: the digits; rat: their exact value; number: the
+               // same when it fits a machine integer (then fits is set)
     RATCONST,  // rat
     BVCONST,   // text: the 0s and 1s after "0b"
-    FRESH,     // text before "!", number after it
+    FRESH,     // text before "!", number after it (no production takes it)
     // Keywords; the token of a keyword is its text in upper case except
     // for bitvector, ite, dep, sub, hd and tl.
     IN,
@@ -172,6 +173,7 @@ struct Token {
   Kind kind = Kind::END_OF_INPUT;
   std::string text;
   long number = 0;
+  bool fits = false;
   Mpa::Q rat;
 };
 
@@ -228,8 +230,8 @@ namespace Lexer {
 // The next token of lb; END_OF_INPUT at the end of the input and on every
 // later call. Throws ParseError for a character that begins no token (and
 // for a string that is never closed), Mpa::Q::ZeroDivision for a rational with a
-// zero denominator, Failure for an integer constant beyond the machine
-// integers.
+// zero denominator. An integer constant beyond the machine integers is
+// kept exact; the parser decides where that is an error.
 Token token(Lexbuf& lb);
 
 }  // namespace Lexer

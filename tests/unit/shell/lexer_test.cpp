@@ -29,6 +29,7 @@ std::vector<std::string> lex(const std::string& text) {
         out.push_back("str:" + t.text);
         break;
       case K::INTCONST:
+        EXPECT_TRUE(t.fits);
         out.push_back("int:" + std::to_string(t.number));
         break;
       case K::RATCONST:
@@ -64,6 +65,7 @@ TEST(LexerTest, LongestMatchAndRuleOrder) {
       {"007 12/5 6/4", {"int:7", "rat:12/5", "rat:3/2"}},
       {"-3/4", {"rat:-3/4"}},
       {"-3", {k(K::MINUS), "int:3"}},
+      {"[] [ ] [\n]", {k(K::NIL), k(K::LBRA), k(K::RBRA), k(K::LBRA), k(K::RBRA)}},
       {"- 3/4", {k(K::MINUS), "rat:3/4"}},
       {"x-1/2", {"id:x", "rat:-1/2"}},
       {"x-1", {"id:x", k(K::MINUS), "int:1"}},
@@ -112,8 +114,16 @@ TEST(LexerTest, CharactersThatBeginNoTokenAreParseErrors) {
 
 TEST(LexerTest, ZeroDenominatorAndHugeIntegersRaiseTheirOwnErrors) {
   EXPECT_THROW(lex("1/0"), Mpa::Q::ZeroDivision);
-  EXPECT_THROW(lex("99999999999999999999"), Failure);
   EXPECT_EQ(lex("9223372036854775807"), std::vector<std::string>{"int:9223372036854775807"});
+}
+
+TEST(LexerTest, IntegerConstantsBeyondTheMachineIntegersStayExact) {
+  auto lb = Lexbuf::of_string("99999999999999999999 x!99999999999999999999");
+  Token t = Lexer::token(*lb);
+  EXPECT_EQ(t.kind, K::INTCONST);
+  EXPECT_FALSE(t.fits);
+  EXPECT_EQ(Mpa::Q::to_string(t.rat), "99999999999999999999");
+  EXPECT_EQ(Lexer::token(*lb).kind, K::FRESH);
 }
 
 TEST(LexerTest, CountsNewlinesBetweenTokensOnly) {

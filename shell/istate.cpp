@@ -7,6 +7,7 @@
 
 #include "foundation/sys.h"
 #include "foundation/tools.h"
+#include "foundation/trace.h"
 #include "shell/out.h"
 
 namespace kav::Istate {
@@ -75,6 +76,12 @@ const ShellContext& context_of(Name n) {
   return s->context;
 }
 
+const Var::Cnstrnt& type_of(Name n) {
+  const auto* t = std::get_if<Symtab::Type>(&entry_of(n));
+  if (!t) throw NotFound();
+  return t->cnstrnt;
+}
+
 Inchannel inchannel_of_string(const std::string& s) {
   if (s == "stdin") return stdin_channel();
   int fd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
@@ -115,6 +122,30 @@ void do_symtab(std::optional<Name> n) {
     Out::symtab1(*n);
   else
     Out::symtab_all();
+}
+
+void do_typ(const std::vector<Name>& l, const Var::Cnstrnt& c) {
+  for (const Name& n : l) symtab = symtab.add(n, Symtab::Type{c});
+  Out::unit();
+}
+
+void do_remove(Name n) {
+  symtab = symtab.remove(n);
+  Out::unit();
+}
+
+void do_trace(const std::vector<std::string>& levels) {
+  for (const std::string& l : levels) Trace::add(l);
+  Out::trace(Trace::get());
+}
+
+void do_untrace(const std::optional<std::vector<std::string>>& levels) {
+  if (!levels) {
+    Trace::reset();
+  } else {
+    for (const std::string& l : *levels) Trace::remove(l);
+  }
+  Out::trace(Trace::get());
 }
 
 void run_exit_hooks() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/formatter.h"
 #include "foundation/name.h"
@@ -60,6 +61,9 @@ const Symtab::Entry& entry_of(Name n);
 // The context saved under n; throws NotFound when n is unbound or bound to
 // anything but a state.
 const ShellContext& context_of(Name n);
+// The constraint declared for n; throws NotFound when n is unbound or bound
+// to anything but a type.
+const Var::Cnstrnt& type_of(Name n);
 
 // The standard channels, compared by identity.
 const Inchannel& stdin_channel();
@@ -86,6 +90,16 @@ void do_parse_error(long line);
 void do_quit();
 // Replies with the whole symbol table, or with the entry of one name.
 void do_symtab(std::optional<Name> n);
+// Declares each name of l, in that order, with constraint c, then replies
+// ":unit". A name already bound raises InvalidArgument; the names before it
+// stay declared and nothing is replied.
+void do_typ(const std::vector<Name>& l, const Var::Cnstrnt& c);
+// Unbinds n ("empty" stays), then replies ":unit".
+void do_remove(Name n);
+// Activates each level, then replies with the active levels.
+void do_trace(const std::vector<std::string>& levels);
+// Deactivates the given levels, or all, then replies with the active ones.
+void do_untrace(const std::optional<std::vector<std::string>>& levels);
 
 // Runs the exit hooks (Tools::do_at_exit) unless this process already ran
 // them: the end of the interactive loop, the quit command and the end of the

@@ -1,5 +1,6 @@
 #include "shell/lexer.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -185,8 +186,19 @@ void Lexbuf::advance(size_t n) {
 }
 
 void Lexbuf::discard_buffered_line() {
-  size_t nl = buf_.find('\n', pos_);
-  pos_ = nl == std::string::npos ? buf_.size() : nl + 1;
+  for (;;) {
+    size_t nl = buf_.find('\n', pos_);
+    if (nl != std::string::npos) {
+      pos_ = nl + 1;
+      return;
+    }
+    pos_ = buf_.size();
+    // A long line arrives in several chunks: go on with what the channel
+    // has ready now, but never wait for more.
+    if (fd_ < 0 || at_end_) return;
+    struct pollfd p = {fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN) || !fill()) return;
+  }
 }
 
 void Lexbuf::finish_line() {

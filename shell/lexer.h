@@ -200,9 +200,10 @@ class Lexbuf {
   int peek(size_t k = 0);
   // Consumes n characters, all of which peek has already delivered.
   void advance(size_t n);
-  // Drops what is buffered of the current line, up to and including its
-  // newline; reads nothing, so it never blocks. After a broken command this
-  // is the rest of the line the user typed.
+  // Drops the rest of the current line, up to and including its newline,
+  // as far as the channel has delivered it or has it ready; it never waits
+  // for more input. After a broken command this is the rest of the line the
+  // user typed.
   void discard_buffered_line();
   // Consumes what is buffered of the rest of the current line when it holds
   // only blanks and a comment, together with its newline; reads nothing.

@@ -69,6 +69,14 @@ void symtab(const Symtab& t) {
 
 void integer(long k) { reply(":int %d@?", k); }
 
+void cnstrnt0(const Var::Cnstrnt& c) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string("cnstrnt ");
+  Var::Cnstrnt::pp(f, c);
+  f.flush();
+}
+
 void context(const ShellContext& s) {
   if (Istate::batch) return nothing();
   Formatter& f = *Istate::outchannel;
@@ -94,6 +102,7 @@ void symtab1(Name n) {
   const Symtab::Entry* e = Istate::symtab.find(n);
   if (!e) return none();
   if (const auto* a = std::get_if<Symtab::Arity>(e)) return integer(a->arity);
+  if (const auto* t = std::get_if<Symtab::Type>(e)) return cnstrnt0(t->cnstrnt);
   context(std::get<Symtab::State>(*e).context);
 }
 

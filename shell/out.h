@@ -32,14 +32,15 @@ void string(const std::string& s);  // ":string <s>"
 void none();                        // ":none"
 // ":trace [l1; l2; ...]" with the active trace levels.
 void trace(const std::vector<std::string>& levels);
-void ok(Name n);                     // ":ok <n>", always printed
-void prop_unsat();                   // ":unsat", always printed
-void incomplete();                   // ":incomplete"
-void inconsistent();                 // ":unsat"
-void name(Name n);                   // ":name <n>"
-void invalid(const std::string& s);  // ":invalid <s> "
-void symtab(const Symtab& t);        // ":symtab <table>"
-void integer(long k);                // ":int <k>"
+void ok(Name n);                       // ":ok <n>", always printed
+void prop_unsat();                     // ":unsat", always printed
+void incomplete();                     // ":incomplete"
+void inconsistent();                   // ":unsat"
+void name(Name n);                     // ":name <n>"
+void invalid(const std::string& s);    // ":invalid <s> "
+void symtab(const Symtab& t);          // ":symtab <table>"
+void integer(long k);                  // ":int <k>"
+void cnstrnt0(const Var::Cnstrnt& c);  // "cnstrnt <c>", with no colon
 // ":state <s>", or ":diff <s>" when Istate::diff is set.
 void context(const ShellContext& s);
 // ":error <m>" and a newline, never silenced: on standard error in batch

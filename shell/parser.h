@@ -1,12 +1,10 @@
-// The parser of the command language: its two entry points for commands.
+// The parser of the command language in the program: the grammar over the
+// program's actions, and its two entry points for commands.
 //
 // Each command runs as soon as the "." that ends it has been read, before any
 // later token is read. A syntax error raises ParseError at the first token
 // that cannot continue a command; exceptions raised while a command is built
 // or run pass through unchanged.
-//
-// This parser knows the commands the command loops need so far: exit, drop,
-// echo and symtab. The full command grammar replaces it.
 #pragma once
 
 #include "shell/lexer.h"

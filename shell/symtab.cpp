@@ -35,6 +35,10 @@ Symtab Symtab::arity() const {
   return filter([](Name, const Entry& e) { return std::holds_alternative<Arity>(e); });
 }
 
+Symtab Symtab::typ() const {
+  return filter([](Name, const Entry& e) { return std::holds_alternative<Type>(e); });
+}
+
 std::vector<std::pair<Name, Symtab::Entry>> Symtab::bindings() const { return map_.bindings(); }
 
 namespace {
@@ -42,6 +46,8 @@ namespace {
 void pp_entry(Formatter& f, const Symtab::Entry& e) {
   if (const auto* a = std::get_if<Symtab::Arity>(&e)) {
     f.print_int(a->arity);
+  } else if (const auto* t = std::get_if<Symtab::Type>(&e)) {
+    Var::Cnstrnt::pp(f, t->cnstrnt);
   } else {
     ShellContext::pp_atoms(f, std::get<Symtab::State>(e).context);
   }

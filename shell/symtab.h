@@ -8,9 +8,9 @@
 // the state holding the empty context, and no removal takes it away.
 //
 // The entry kinds are, in their order, definitions (of a term or a
-// proposition), arities, variable types and states. Definitions and types
-// join the variant when terms, propositions and variable constraints are
-// available to the shell; until then a table holds arities and states.
+// proposition), arities, variable types and states. Definitions join the
+// variant when terms and propositions are available to the shell; until
+// then a table holds arities, types and states.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,7 @@
 #include "foundation/formatter.h"
 #include "foundation/name.h"
 #include "foundation/ord_map.h"
+#include "foundation/var.h"
 #include "shell/context_seam.h"
 
 namespace kav {
@@ -31,13 +32,17 @@ class Symtab {
     long arity;
     friend bool operator==(const Arity& a, const Arity& b) { return a.arity == b.arity; }
   };
+  struct Type {
+    Var::Cnstrnt cnstrnt;
+    friend bool operator==(const Type& a, const Type& b) { return a.cnstrnt == b.cnstrnt; }
+  };
   struct State {
     ShellContext context;
     friend bool operator==(const State& a, const State& b) {
       return ShellContext::eq(a.context, b.context);
     }
   };
-  using Entry = std::variant<Arity, State>;
+  using Entry = std::variant<Arity, Type, State>;
 
   // A table without bindings, not even "empty"; only for cells that are
   // given their value by an initialiser.
@@ -59,9 +64,10 @@ class Symtab {
   Symtab remove(Name n) const;
   // The bindings that satisfy p.
   Symtab filter(const std::function<bool(Name, const Entry&)>& p) const;
-  // The sub-tables of the state and of the arity entries.
+  // The sub-tables of the state, the arity and the type entries.
   Symtab state() const;
   Symtab arity() const;
+  Symtab typ() const;
 
   // The bindings in increasing order of names.
   std::vector<std::pair<Name, Entry>> bindings() const;

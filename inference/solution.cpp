@@ -1,0 +1,68 @@
+#include "inference/solution.h"
+
+namespace kav {
+namespace Solution {
+
+const Term::Var::Set& Use::apply(const Term& y) const {
+  if (!y.is_var()) throw NotFound();
+  return m_.find(y).s;
+}
+
+Term::Var::Set Use::find(const Term& y) const {
+  if (!y.is_var()) return {};
+  const Entry* e = m_.lookup(y);
+  return e ? e->s : Term::Var::Set();
+}
+
+Use Use::set(const Term& y, const Term::Var::Set& s) const {
+  if (s.is_empty()) return Use(m_.remove(y));
+  return Use(m_.add(y, {s}));
+}
+
+Use Use::add1(const Term& x, const Term& y) const {
+  const Entry* e = m_.lookup(y);
+  if (!e) return Use(m_.add(y, {Term::Var::Set::singleton(x)}));
+  if (e->s.mem(x)) return *this;
+  return Use(m_.add(y, {e->s.add(x)}));
+}
+
+Use Use::add(const Term& x, const Term& b) const {
+  Use u = *this;
+  Term::iter([&](const Term& y) { u = u.add1(x, y); }, b);
+  return u;
+}
+
+Use Use::remove1(const Term& x, const Term& y) const {
+  const Entry* e = m_.lookup(y);
+  if (!e || !e->s.mem(x)) return *this;
+  return set(y, e->s.remove(x));
+}
+
+Use Use::remove(const Term& x, const Term& b) const {
+  Use u = *this;
+  Term::iter([&](const Term& y) { u = u.remove1(x, y); }, b);
+  return u;
+}
+
+Use Use::remove_but(const Term& b, const Term& x, const Term& b_old) const {
+  Use u = *this;
+  Term::iter(
+      [&](const Term& y) {
+        if (!Term::subterm(y, b)) u = u.remove1(x, y);
+      },
+      b_old);
+  return u;
+}
+
+void Use::pp_set(Formatter& fmt, const Term::Var::Set& s) { Pretty::set(fmt, Term::pp, s); }
+
+void Use::pp(Formatter& fmt, const Use& u) { Pretty::map(fmt, Term::pp, pp_set, u.to_list()); }
+
+std::vector<std::pair<Term, Term::Var::Set>> Use::to_list() const {
+  std::vector<std::pair<Term, Term::Var::Set>> out;
+  m_.iter([&out](const Term& y, const Entry& e) { out.emplace_back(y, e.s); });
+  return {out.rbegin(), out.rend()};
+}
+
+}  // namespace Solution
+}  // namespace kav

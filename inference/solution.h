@@ -1,0 +1,404 @@
+// Solution sets: the solved equations x = b of one theory, with the index of
+// the variables their right-hand sides depend on and an optional
+// theory-specific extension kept up to date with every change.
+//
+// Representation and invariants:
+// - `find` maps each left-hand variable x (at most one equation per x) to
+//   its equation, a `Fact::Equal` whose left side is x.
+// - The dependency index (`Use`) maps a variable y to the non-empty set of
+//   the x whose right-hand side contains y, exactly; an entry that would
+//   become empty is removed.
+// - `Make<Ext>` is generic over the extension policy Ext: `using T`, `pp`,
+//   `empty`, `update(value, new equation)` and `restrict(value, removed
+//   equation)`; `Set` is the instance without extension.
+// - A solution set is a value of persistent maps: copying it is O(1), and
+//   an update changes only the value it is called on, never a copy taken
+//   earlier, so a set that a logical context holds cannot change. `eq` is
+//   the identity of the `find` maps, so an update that changes nothing keeps
+//   it. An update whose partition merge raises leaves the set as it was.
+// - `update` is the one place where a new solved equation enters a set; two
+//   variables with the same right-hand side become a variable equality of
+//   the partition.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/formatter.h"
+#include "foundation/jst.h"
+#include "foundation/pretty.h"
+#include "foundation/term.h"
+#include "foundation/var.h"
+#include "inference/fact.h"
+#include "inference/partition.h"
+
+namespace kav {
+namespace Solution {
+
+// When set, solution sets also print their dependency index.
+inline bool pp_index = false;
+
+// The dependency index: a variable y to the left-hand variables whose
+// right-hand sides contain y. A persistent value; an operation that changes
+// nothing returns the identical map (`same`).
+class Use {
+ public:
+  Use() = default;
+  static Use empty() { return Use(); }
+
+  bool mem(const Term& y) const { return y.is_var() && m_.mem(y); }
+  // y's set; NotFound when y has no entry.
+  const Term::Var::Set& apply(const Term& y) const;
+  // y's set, or the empty set.
+  Term::Var::Set find(const Term& y) const;
+  // y's entry set to s (removed when s is empty).
+  Use set(const Term& y, const Term::Var::Set& s) const;
+  // x added to y's set (this value itself when it is there).
+  Use add1(const Term& x, const Term& y) const;
+  // add1 x y for every variable y of b.
+  Use add(const Term& x, const Term& b) const;
+  // x removed from y's set, the entry removed when it becomes empty.
+  Use remove1(const Term& x, const Term& y) const;
+  // remove1 x y for every variable y of b.
+  Use remove(const Term& x, const Term& b) const;
+  // remove1 x y for every variable y of b_old that is not a subterm of b.
+  Use remove_but(const Term& b, const Term& x, const Term& b_old) const;
+
+  static void pp_set(Formatter& fmt, const Term::Var::Set& s);
+  // The entries with Pretty::map, in decreasing order of the indexed
+  // variable.
+  static void pp(Formatter& fmt, const Use& u);
+  // The entries in decreasing order of the indexed variable.
+  std::vector<std::pair<Term, Term::Var::Set>> to_list() const;
+  bool is_empty() const { return m_.is_empty(); }
+  bool same(const Use& o) const { return m_.same(o.m_); }
+
+ private:
+  // A map value without ==: a rebinding is never compared structurally.
+  struct Entry {
+    Term::Var::Set s;
+  };
+  explicit Use(Term::Var::Map<Entry> m) : m_(std::move(m)) {}
+  Term::Var::Map<Entry> m_;
+};
+
+// The trivial extension: no value.
+struct Ext0 {
+  struct T {};
+  static void pp(Formatter&, const T&) {}
+  static T empty() { return {}; }
+  static T update(const T& v, const Fact::Equal&) { return v; }
+  static T restrict(const T& v, const Fact::Equal&) { return v; }
+};
+
+template <class Ext>
+class Make {
+ public:
+  using ExtT = typename Ext::T;
+
+  // No equation, an empty index and Ext::empty().
+  Make() : ext_(Ext::empty()) {}
+  static const Make& empty() {
+    static const Make e;
+    return e;
+  }
+
+  // The two find maps are the identical map.
+  static bool eq(const Make& a, const Make& b) { return a.find_.same(b.find_); }
+  // Nothing for an empty set; else the equations (decreasing order of the
+  // left variable) and, when pp_index is set, "\ndep: " and the index.
+  static void pp(Formatter& fmt, const Make& s);
+  bool is_empty() const { return find_.is_empty(); }
+  // x has an equation.
+  bool is_dependent(const Term& x) const { return lookup(x) != nullptr; }
+  // y occurs in some right-hand side.
+  bool is_independent(const Term& y) const { return dep_.mem(y); }
+
+  // Over the equations in increasing order of the left variable.
+  template <class F>
+  void iter(F&& f) const {
+    find_.iter([&f](const Term&, const Fact::Equal& e) { f(e); });
+  }
+  template <class F, class A>
+  A fold(F&& f, A acc) const {
+    return find_.fold([&f](const Term&, const Fact::Equal& e, A a) { return f(e, std::move(a)); },
+                      std::move(acc));
+  }
+  template <class P>
+  bool for_all(P&& p) const {
+    return find_.for_all([&p](const Term&, const Fact::Equal& e) -> bool { return p(e); });
+  }
+  template <class P>
+  bool exists(P&& p) const {
+    return find_.exists([&p](const Term&, const Fact::Equal& e) -> bool { return p(e); });
+  }
+  // The equations in decreasing order of the left variable.
+  std::vector<Fact::Equal> to_list() const;
+
+  // x's equation, or null.
+  const Fact::Equal* lookup(const Term& x) const { return x.is_var() ? find_.lookup(x) : nullptr; }
+  // x's equation; NotFound when x is no variable or has none.
+  const Fact::Equal& equality(const Term& x) const {
+    const Fact::Equal* e = lookup(x);
+    if (!e) throw NotFound();
+    return *e;
+  }
+  // (b, rho) of x = b; NotFound as for equality.
+  std::pair<Term, Jst> apply(const Term& x) const {
+    const Fact::Equal& e = equality(x);
+    return {e.rhs, e.rho};
+  }
+  // apply, or (x, empty) when x has no equation.
+  std::pair<Term, Jst> find(const Term& x) const {
+    const Fact::Equal* e = lookup(x);
+    if (!e) return {x, Jst::dep0()};
+    return {e->rhs, e->rho};
+  }
+  // A variable x with x = a, and the justification; none when there is
+  // none.
+  std::optional<std::pair<Term, Jst>> inv_opt(const Term& a) const;
+  // inv_opt; NotFound when there is none.
+  std::pair<Term, Jst> inv(const Term& a) const {
+    auto r = inv_opt(a);
+    if (!r) throw NotFound();
+    return *r;
+  }
+  // The left variables whose right-hand side contains y.
+  Term::Var::Set dep(const Term& y) const { return dep_.find(y); }
+  const Use& use() const { return dep_; }
+  const ExtT& ext() const { return ext_; }
+
+  // The equations that depend on a variable y: those of the x in y's index
+  // entry, in the entry's order, as the set holds them at the moment each
+  // is visited.
+  struct Dep {
+    // f on each; an x without an equation is skipped, and NotFound raised
+    // by f is absorbed.
+    template <class F>
+    static void iter(const Make& s, F&& f, const Term& y);
+    // Failure("Overapproximating dependency for: <x>") when an x of the
+    // entry has no equation.
+    template <class F, class A>
+    static A fold(const Make& s, F&& f, const Term& y, A acc);
+    template <class P>
+    static bool for_all(const Make& s, P&& p, const Term& y);
+    template <class P>
+    static bool exists(const Make& s, P&& p, const Term& y);
+    // The first that satisfies p; NotFound when none does (an x without an
+    // equation, and one for which p raises NotFound, are skipped).
+    template <class P>
+    static Fact::Equal choose(const Make& s, P&& p, const Term& y);
+  };
+
+  // Removes x's equation; nothing when there is none.
+  void restrict(const Term& x);
+  // Adds the solved equation e = (a, b, rho), with p the partition of the
+  // configuration: b an ordinary variable merges e into p and removes a's
+  // equation; otherwise, when some x' already has x' = b, the greater of a
+  // and x' is merged into the smaller (unless both are fresh) and only the
+  // smaller keeps b; else e is added. Jst::Inconsistent from the partition
+  // passes on, with both unchanged.
+  void update(Partition& p, const Fact::Equal& e);
+  // The equations of s1 that s2 lacks or solves differently.
+  static Make diff(const Make& s1, const Make& s2);
+  // An independent value with the same three components.
+  Make copy() const { return *this; }
+
+ private:
+  // x = b stored, the index and the extension kept up to date.
+  void add(const Fact::Equal& e);
+
+  Term::Var::Map<Fact::Equal> find_;
+  Use dep_;
+  ExtT ext_;
+};
+
+// The instance without extension.
+using Set = Make<Ext0>;
+
+// An instance seen without its extension: ext gives no value.
+template <class S>
+class Proj : public S {
+ public:
+  Proj() = default;
+  Proj(const S& s) : S(s) {}
+  Ext0::T ext() const { return {}; }
+};
+
+// Template definitions.
+
+template <class Ext>
+void Make<Ext>::pp(Formatter& fmt, const Make& s) {
+  if (s.is_empty()) return;
+  Pretty::set(fmt, Fact::Equal::pp, s.to_list());
+  if (pp_index) {
+    fmt.print_string("\ndep: ");
+    Use::pp(fmt, s.dep_);
+  }
+}
+
+template <class Ext>
+std::vector<Fact::Equal> Make<Ext>::to_list() const {
+  std::vector<Fact::Equal> out;
+  iter([&out](const Fact::Equal& e) { out.push_back(e); });
+  return {out.rbegin(), out.rend()};
+}
+
+template <class Ext>
+std::optional<std::pair<Term, Jst>> Make<Ext>::inv_opt(const Term& a) const {
+  std::optional<std::pair<Term, Jst>> r;
+  if (a.is_const()) {
+    find_.for_all([&](const Term& x, const Fact::Equal& e) {
+      if (!Term::eq(e.rhs, a)) return true;
+      r.emplace(x, e.rho);
+      return false;
+    });
+    return r;
+  }
+  Term y;
+  if (a.is_var()) {
+    y = a;
+  } else {
+    try {
+      y = Term::choose([](const Term& t) { return t.is_var(); }, a);
+    } catch (const NotFound&) {
+      return r;
+    }
+  }
+  dep(y).for_all([&](const Term& x) {
+    const Fact::Equal* e = lookup(x);
+    if (!e || !Term::eq(e->rhs, a)) return true;
+    r.emplace(x, e->rho);
+    return false;
+  });
+  return r;
+}
+
+template <class Ext>
+template <class F>
+void Make<Ext>::Dep::iter(const Make& s, F&& f, const Term& y) {
+  for (const Term& x : s.dep(y)) {
+    const Fact::Equal* e = s.lookup(x);
+    if (!e) continue;
+    Fact::Equal eq = *e;
+    try {
+      f(eq);
+    } catch (const NotFound&) {
+    }
+  }
+}
+
+template <class Ext>
+template <class F, class A>
+A Make<Ext>::Dep::fold(const Make& s, F&& f, const Term& y, A acc) {
+  for (const Term& x : s.dep(y)) {
+    const Fact::Equal* e = s.lookup(x);
+    if (!e) throw Failure("Overapproximating dependency for: " + Term::to_string(x));
+    Fact::Equal eq = *e;
+    acc = f(eq, std::move(acc));
+  }
+  return acc;
+}
+
+template <class Ext>
+template <class P>
+bool Make<Ext>::Dep::for_all(const Make& s, P&& p, const Term& y) {
+  for (const Term& x : s.dep(y)) {
+    const Fact::Equal* e = s.lookup(x);
+    if (!e) throw Failure("Overapproximating dependency for: " + Term::to_string(x));
+    Fact::Equal eq = *e;
+    if (!p(eq)) return false;
+  }
+  return true;
+}
+
+template <class Ext>
+template <class P>
+bool Make<Ext>::Dep::exists(const Make& s, P&& p, const Term& y) {
+  return !for_all(
+      s, [&p](const Fact::Equal& e) -> bool { return !p(e); }, y);
+}
+
+template <class Ext>
+template <class P>
+Fact::Equal Make<Ext>::Dep::choose(const Make& s, P&& p, const Term& y) {
+  for (const Term& x : s.dep(y)) {
+    const Fact::Equal* e = s.lookup(x);
+    if (!e) continue;
+    Fact::Equal eq = *e;
+    try {
+      if (p(eq)) return eq;
+    } catch (const NotFound&) {
+    }
+  }
+  throw NotFound();
+}
+
+template <class Ext>
+void Make<Ext>::add(const Fact::Equal& e) {
+  const Term& x = e.lhs;
+  if (!x.is_var()) return;
+  if (const Fact::Equal* old = find_.lookup(x)) {
+    Fact::Equal e_old = *old;
+    dep_ = dep_.remove_but(e.rhs, x, e_old.rhs).add(x, e.rhs);
+    find_ = find_.add(x, e);
+    ext_ = Ext::update(Ext::restrict(ext_, e_old), e);
+    return;
+  }
+  dep_ = dep_.add(x, e.rhs);
+  find_ = find_.add(x, e);
+  ext_ = Ext::update(ext_, e);
+}
+
+template <class Ext>
+void Make<Ext>::restrict(const Term& x) {
+  const Fact::Equal* old = lookup(x);
+  if (!old) return;
+  Fact::Equal e = *old;
+  find_ = find_.remove(x);
+  dep_ = dep_.remove(x, e.rhs);
+  ext_ = Ext::restrict(ext_, e);
+}
+
+template <class Ext>
+void Make<Ext>::update(Partition& p, const Fact::Equal& e) {
+  const Term& a = e.lhs;
+  const Term& b = e.rhs;
+  auto is_fresh = [](const Term& t) { return t.is_var() && Var::is_some_fresh(t.var()); };
+  if (b.is_var() && !is_fresh(b)) {
+    p.merge(e);
+    restrict(a);
+    return;
+  }
+  auto found = inv_opt(b);
+  if (!found) {
+    add(e);
+    return;
+  }
+  const Term x1 = found->first;
+  if (Term::eq(x1, a)) return;
+  Fact::Equal e1 = Fact::Equal::make(a, x1, Jst::dep2(e.rho, found->second));
+  if (!(is_fresh(a) && is_fresh(x1))) p.merge(e1);
+  if (Term::cmp(x1, a) > 0) {
+    restrict(x1);
+    add(e);
+  } else {
+    restrict(a);
+  }
+}
+
+template <class Ext>
+Make<Ext> Make<Ext>::diff(const Make& s1, const Make& s2) {
+  Make out;
+  s1.iter([&](const Fact::Equal& e) {
+    const Fact::Equal* e2 = s2.lookup(e.lhs);
+    if (!e2 || !Term::eq(e2->rhs, e.rhs)) out.add(e);
+  });
+  return out;
+}
+
+}  // namespace Solution
+}  // namespace kav

@@ -10,7 +10,9 @@
 #include "foundation/var.h"
 #include "theories/arith.h"
 #include "theories/bitvector.h"
+#include "theories/coproduct.h"
 #include "theories/funarr.h"
+#include "theories/product.h"
 #include "theories/propset.h"
 
 namespace kav::Apply {
@@ -247,7 +249,9 @@ Term reflect(const Sym& f, const std::vector<Term>& args) {
     case Sym::Kind::Arith:
       return Arith::sigma(f, args);
     case Sym::Kind::Product:
+      return Product::sigma(f, args);
     case Sym::Kind::Coproduct:
+      return Coproduct::sigma(f, args);
     case Sym::Kind::Pp:
       return Term::App::mk_app(f, args);
     case Sym::Kind::Bv:
@@ -473,7 +477,9 @@ Solution solve_fo(const Equation& e) {
 
 Solution solve_interp(Th th, const Equation& e) {
   if (th == Th::la) return Arith::solve(e);
+  if (th == Th::p) return Product::solve(e);
   if (th == Th::bv) return Bitvector::solve(e);
+  if (th == Th::cop) return Coproduct::solve(e);
   if (th == Th::pset) return Propset::solve(e);
   if (th == Th::cl) throw InvalidArgument("no solving for CL terms");
   throw Exc::Incomplete();

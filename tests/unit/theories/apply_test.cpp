@@ -15,7 +15,9 @@
 #include "foundation/var.h"
 #include "theories/arith.h"
 #include "theories/bitvector.h"
+#include "theories/coproduct.h"
 #include "theories/funarr.h"
+#include "theories/product.h"
 #include "theories/propset.h"
 
 namespace kav {
@@ -128,6 +130,10 @@ TEST_F(ApplyTest, ReflectionIntoEveryTheory) {
       {"f(x, a)", full(fun("f"), {x, a}), app("f", {x, a})},
       {"x + 1", full(Sym::Arith::mk_add(), {x, num(1)}), Arith::mk_add(x, num(1))},
       {"2 * 3", full(Sym::Arith::mk_multq(Mpa::Q::of_ints(2, 1)), {num(3)}), num(6)},
+      {"cons(x, a)", full(Sym::Product::mk_cons(), {x, a}), Product::mk_cons(x, a)},
+      {"car(cons(x, a))", full(Sym::Product::mk_car(), {Product::mk_cons(x, a)}), x},
+      {"inl(x)", full(Sym::Coproduct::mk_inl(), {x}), Coproduct::mk_inl(x)},
+      {"outl(inl(x))", full(Sym::Coproduct::mk_outl(), {Coproduct::mk_inl(x)}), x},
       {"10 ++ 01", full(Sym::Bv::mk_conc(2, 2), {c10, c01}), Bitvector::mk_conc(2, 2, c10, c01)},
       {"(10 ++ 01)[1:2]",
        full(Sym::Bv::mk_sub(4, 1, 2), {full(Sym::Bv::mk_conc(2, 2), {c10, c01})}),
@@ -284,6 +290,20 @@ TEST_F(ApplyTest, SolverExamples) {
                              Bitvector::mk_const(Bitv::from_string("01"))}),
                Exc::Inconsistent);
   EXPECT_THROW(Apply::solve({Propset::mk_empty(), Propset::mk_full()}), Exc::Inconsistent);
+  EXPECT_THROW(Apply::solve({Coproduct::mk_inl(x), Coproduct::mk_inr(y)}), Exc::Inconsistent);
+  for (const Apply::Equation& e :
+       {Apply::Equation{Product::mk_cons(x, y), a}, Apply::Equation{b, Coproduct::mk_inl(c)}}) {
+    Apply::Solution got = Apply::solve(e);
+    Apply::Solution want =
+        Sym::theory_of(e.first.is_app() ? e.first.sym() : e.second.sym()) == Th::p
+            ? Product::solve(e)
+            : Coproduct::solve(e);
+    ASSERT_EQ(got.size(), want.size()) << Term::to_string(e.first);
+    for (size_t i = 0; i < got.size(); ++i) {
+      expect_eq(got[i].first, want[i].first, "first-order solution, left");
+      expect_eq(got[i].second, want[i].second, "first-order solution, right");
+    }
+  }
   EXPECT_TRUE(Apply::solve({mk_apply2(K, x, y), x}).empty());
 
   Term lhs = Arith::mk_add(x, num(1));

@@ -71,31 +71,33 @@ std::pair<Term, Term> d_interp(const Sym& f, const Term& a) {
 Term mk_app(const Sym& f, const Term& a, const Term& b) { return Term::App::mk_app(f, {a, b}); }
 
 Term make(const Sym& f, const Term& a, const Term& b) {
-  const std::vector<Term> ins = leaves_of(f, a);
-  // Every factor inserted goes in front of the first factor of b that is not
-  // smaller than the greatest of them, so b is read only up to that one.
-  const Term* greatest = &ins[0];
-  for (const Term& x : ins)
-    if (Term::cmp(x, *greatest) > 0) greatest = &x;
-  const Chain into = chain_of(f, b, *greatest);
-  // The product as a list of factors, each with its position in b's chain
-  // (or none for an inserted factor), so that the longest unchanged tail of
-  // b is shared rather than rebuilt.
+  std::vector<Term> ins = leaves_of(f, a);
+  std::stable_sort(ins.begin(), ins.end(),
+                   [](const Term& s, const Term& t) { return Term::cmp(s, t) < 0; });
+  // Every factor of a goes in front of the first factor of b that is not
+  // smaller, so b is read only up to the first one not smaller than the
+  // greatest of them.
+  const Chain into = chain_of(f, b, ins.back());
+  const std::size_t nb = into.factors.size();
+  // Merging the sorted factors gives the insertion sort's result in one
+  // pass. Each factor keeps its position in b's chain (or none when it comes
+  // from a), so that the longest unchanged tail of b is shared rather than
+  // rebuilt.
   constexpr std::size_t kInserted = static_cast<std::size_t>(-1);
   std::vector<std::pair<Term, std::size_t>> out;
-  out.reserve(ins.size() + into.factors.size());
-  for (std::size_t i = 0; i < into.factors.size(); ++i) out.emplace_back(into.factors[i], i);
-  for (std::size_t j = ins.size(); j-- > 0;) {
-    const Term& x = ins[j];
-    auto pos = std::find_if(out.begin(), out.end(),
-                            [&x](const auto& e) { return Term::cmp(x, e.first) <= 0; });
-    out.emplace(pos, x, kInserted);
+  out.reserve(ins.size() + nb);
+  std::size_t i = 0, j = 0;
+  while (i < ins.size() || j < nb) {
+    if (j == nb || (i < ins.size() && Term::cmp(ins[i], into.factors[j]) <= 0)) {
+      out.emplace_back(std::move(ins[i]), kInserted);
+      ++i;
+    } else {
+      out.emplace_back(into.factors[j], j);
+      ++j;
+    }
   }
-  const std::size_t nb = into.factors.size();
   std::size_t shared = 0;  // length of the tail of out that is a tail of b
-  while (shared < nb && shared < out.size() &&
-         out[out.size() - 1 - shared].second == nb - 1 - shared)
-    ++shared;
+  while (shared < nb && out[out.size() - 1 - shared].second == nb - 1 - shared) ++shared;
   std::vector<Term> factors;
   factors.reserve(out.size());
   for (auto& e : out) factors.push_back(std::move(e.first));

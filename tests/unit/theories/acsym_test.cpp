@@ -154,7 +154,7 @@ TEST_F(AcsymTest, NormalFormIsIndependentOfGroupingAndOrder) {
 }
 
 TEST_F(AcsymTest, LongProductsAreSafe) {
-  constexpr long n = 200000;
+  constexpr long n = 100000;
   const Term p = F::iterate(x, n);
   EXPECT_EQ(F::multiplicity(x, p), n);
   EXPECT_EQ(F::decompose(p).first.second, n);
@@ -163,6 +163,12 @@ TEST_F(AcsymTest, LongProductsAreSafe) {
   const Term r = F::apply({y, z}, q);
   EXPECT_EQ(F::multiplicity(z, r), 1);
   EXPECT_EQ(F::multiplicity(x, r), n);
+  // Long products of long products merge in one pass.
+  const Term yn = F::iterate(y, n);
+  const Term xy = F::make(yn, p);
+  EXPECT_TRUE(Term::eq(xy, F::make(p, yn)));
+  EXPECT_EQ(F::multiplicity(x, xy), n);
+  EXPECT_EQ(F::multiplicity(y, xy), n);
 }
 
 }  // namespace

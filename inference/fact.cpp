@@ -6,7 +6,13 @@
 
 #include "foundation/error.h"
 #include "foundation/pretty.h"
+#include "theories/apply.h"
 #include "theories/arith.h"
+#include "theories/bitvector.h"
+#include "theories/coproduct.h"
+#include "theories/funarr.h"
+#include "theories/product.h"
+#include "theories/propset.h"
 
 namespace kav {
 
@@ -62,21 +68,29 @@ Fact Fact::of_nonneg(const Nonneg& c) { return Fact(Atom::mk_nonneg(c.term), c.r
 Fact Fact::of_pos(const Pos& c) { return Fact(Atom::mk_pos(c.term), c.rho); }
 
 Term Fact::sigma(const Sym& f, const std::vector<Term>& al) {
+  static const Funarr::Oracle is_equal = [](const Term& a, const Term& b) {
+    return Term::is_equal(a, b);
+  };
   switch (f.kind()) {
     case Sym::Kind::Uninterp:
       return Term::App::mk_app(f, al);
-    case Sym::Kind::Pp:
-      if (al.size() != 2) return Term::App::mk_app(Sym::Pprod::mk_mult(), al);
-      no_canonizer(f);
     case Sym::Kind::Arith:
       return Arith::sigma(f, al);
     case Sym::Kind::Product:
+      return Product::sigma(f, al);
     case Sym::Kind::Coproduct:
+      return Coproduct::sigma(f, al);
     case Sym::Kind::Bv:
-    case Sym::Kind::Cl:
-    case Sym::Kind::Arrays:
-    case Sym::Kind::Propset:
+      return Bitvector::sigma(f, al);
+    case Sym::Kind::Pp:
+      if (al.size() != 2) return Term::App::mk_app(Sym::Pprod::mk_mult(), al);
       no_canonizer(f);
+    case Sym::Kind::Cl:
+      return Apply::sigma(f, al);
+    case Sym::Kind::Arrays:
+      return Funarr::sigma(is_equal, f, al);
+    case Sym::Kind::Propset:
+      return Propset::sigma(f, al);
   }
   no_canonizer(f);
 }

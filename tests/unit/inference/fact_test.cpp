@@ -96,6 +96,24 @@ TEST_F(FactTest, SigmaOfPowerProductsWithoutTwoArguments) {
   EXPECT_EQ(Term::to_string(f), "f(x)");
 }
 
+TEST_F(FactTest, SigmaHandsApplicationsToTheirTheory) {
+  Term x = var("x"), y = var("y");
+  Term pair = Term::App::mk_app(Sym::Product::mk_cons(), {x, y});
+  Term inl = Term::App::mk_app(Sym::Coproduct::mk_inl(), {x});
+  struct Case {
+    Sym f;
+    std::vector<Term> al;
+    std::string want;
+  };
+  const Case cases[] = {
+      {Sym::Arith::mk_add(), {num(1), num(2)}, "3"},
+      {Sym::Product::mk_car(), {pair}, "x"},
+      {Sym::Product::mk_cdr(), {pair}, "y"},
+      {Sym::Coproduct::mk_outl(), {inl}, "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Term::to_string(Fact::sigma(c.f, c.al)), c.want);
+}
+
 TEST_F(FactTest, StatusOfPairs) {
   using K = Term::Status::Kind;
   Term x = var("x"), fx = app("f", {x}), one = num(1), mixed = app("f", {num(2)});

@@ -11,18 +11,13 @@
 #include "theories/bitvector.h"
 #include "theories/coproduct.h"
 #include "theories/funarr.h"
+#include "theories/pprod.h"
 #include "theories/product.h"
 #include "theories/propset.h"
 
 namespace kav {
 
 namespace {
-
-// A canonizer that is not part of this build yet: a clear failure instead of
-// an uncanonized term, which would silently break the theory's invariants.
-[[noreturn]] void no_canonizer(const Sym& f) {
-  throw Failure("Fact.sigma: no canonizer for theory " + Th::to_string(Sym::theory_of(f)));
-}
 
 // The results of the arguments, with the original terms kept on the longest
 // suffix whose results are eq to them (the sharing rule of Term::mapl).
@@ -84,7 +79,7 @@ Term Fact::sigma(const Sym& f, const std::vector<Term>& al) {
       return Bitvector::sigma(f, al);
     case Sym::Kind::Pp:
       if (al.size() != 2) return Term::App::mk_app(Sym::Pprod::mk_mult(), al);
-      no_canonizer(f);
+      return Pprod::mk_mult(al[0], al[1]);
     case Sym::Kind::Cl:
       return Apply::sigma(f, al);
     case Sym::Kind::Arrays:
@@ -92,7 +87,7 @@ Term Fact::sigma(const Sym& f, const std::vector<Term>& al) {
     case Sym::Kind::Propset:
       return Propset::sigma(f, al);
   }
-  no_canonizer(f);
+  throw AssertFailure(__FILE__, __LINE__);
 }
 
 std::pair<Term, Jst> Fact::instantiate(const Equal& e, const Term& a) {

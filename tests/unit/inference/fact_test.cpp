@@ -112,6 +112,9 @@ TEST_F(FactTest, SigmaHandsApplicationsToTheirTheory) {
       {Sym::Coproduct::mk_outl(), {inl}, "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(Term::to_string(Fact::sigma(c.f, c.al)), c.want);
+  // Two factors are multiplied out: 2 * (x + 1) is the polynomial 2x + 2.
+  Term p = Fact::sigma(Sym::Pprod::mk_mult(), {num(2), Arith::mk_add(x, num(1))});
+  EXPECT_TRUE(Term::eq(p, Arith::mk_add(Arith::mk_multq(Mpa::Q::of_int(2), x), num(2))));
 }
 
 TEST_F(FactTest, StatusOfPairs) {

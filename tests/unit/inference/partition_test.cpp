@@ -165,6 +165,19 @@ class PartitionJudge : public InferenceTest {
         ASSERT_EQ(t.kind(), eq ? Jst::Three::Yes : de ? Jst::Three::No : Jst::Three::X);
       }
     }
+    // The disequalities of each class, justified from each member.
+    for (int i = 0; i < 8; ++i) {
+      std::set<int> got;
+      p.diseqs(xs[i]).iter([&](const D::Set::Elt& zt) {
+        int z = index_of.at(zt.first.index());
+        got.insert(z);
+        EXPECT_TRUE(implies_diseq(zt.second, xs[i], zt.first));
+      });
+      std::set<int> want;
+      for (auto [a, b] : m.diseq)
+        if (a == m.rep[i]) want.insert(b);
+      ASSERT_EQ(got, want) << "x" << i;
+    }
     // The stored disequalities: symmetric, between representatives only.
     p.d_of().map().iter([&](const Term& k, const D::Set& s) {
       ASSERT_FALSE(s.is_empty());
@@ -386,6 +399,21 @@ TEST_F(PartitionTest, PrintedForms) {
   Pretty::flag = Pretty::Mode::Prefix;
   Fact::print_justification = false;
   EXPECT_EQ(print(D::pp, p.d_of()), "[<>(u,z)]");
+}
+
+TEST_F(PartitionTest, WithoutProofsEveryJustificationIsEmpty) {
+  Jst::Mode::set(Jst::Mode::No);
+  Term x = var("x"), y = var("y"), z = var("z");
+  Partition p;
+  p.dismerge({x, z, ax_diseq(x, z)});
+  p.merge({x, y, ax_eq(x, y)});
+  EXPECT_TRUE(p.find(x).second.is_empty());
+  try {
+    p.merge({z, y, ax_eq(z, y)});
+    FAIL();
+  } catch (const Jst::Inconsistent& e) {
+    EXPECT_TRUE(e.jst().is_empty());
+  }
 }
 
 TEST_F(PartitionTest, DiffKeepsWhatTheSecondLacks) {

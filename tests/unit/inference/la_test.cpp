@@ -1,0 +1,283 @@
+#include "inference/la.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/unit/inference/la_support.h"
+
+namespace kav::la_test {
+namespace {
+
+using testing::Verdict;
+using testing::z3_available;
+using testing::z3_check;
+using Op = Lin::Op;
+
+class LaTest : public LaFixture {};
+
+// ---- Oracle: random sequences of atoms ------------------------------------
+
+// A random constraint; closed ones only (=, <=, >=) unless strict is set.
+Lin random_lin(std::mt19937& rng, int nvars, bool strict) {
+  std::uniform_int_distribution<int> coef(-3, 3), cst(-6, 6), nz(1, 3), pick(0, nvars - 1);
+  std::uniform_int_distribution<int> op(0, strict ? 5 : 2);
+  Lin l;
+  l.coef.assign(nvars, 0);
+  const int n = nz(rng);
+  for (int i = 0; i < n; ++i) l.coef[pick(rng)] = coef(rng);
+  l.c0 = cst(rng);
+  static const Op ops[] = {Op::Eq, Op::Le, Op::Ge, Op::Ne, Op::Lt, Op::Gt};
+  l.op = ops[op(rng)];
+  return l;
+}
+
+// Asserts one sequence; on an inconsistency, checks that the constraints
+// its justification cites are unsat for z3. Returns whether the sequence
+// ended inconsistent.
+struct Outcome {
+  bool inconsistent = false;
+  std::vector<Lin> asserted;
+};
+
+Outcome run_sequence(Problem& pb, std::mt19937& rng, int length, bool strict,
+                     const std::string& tag) {
+  Outcome out;
+  for (int i = 0; i < length; ++i) {
+    const Lin l = random_lin(rng, static_cast<int>(pb.vars().size()), strict);
+    try {
+      pb.assert_lin(l);
+    } catch (const Jst::Inconsistent& inc) {
+      std::vector<Lin> cited;
+      EXPECT_TRUE(pb.constraints_of(inc.jst(), &cited)) << tag << ": cites an unknown atom";
+      const std::string sc = pb.script(cited);
+      EXPECT_EQ(z3_check(sc), Verdict::Unsat) << tag << ": justification not unsat\n" << sc;
+      out.inconsistent = true;
+      out.asserted = pb.asserted();
+      return out;
+    }
+    const std::string why = check_invariants(La::s);
+    EXPECT_EQ(why, "") << tag << " after step " << i;
+    if (!why.empty()) break;
+  }
+  out.asserted = pb.asserted();
+  return out;
+}
+
+TEST_F(LaTest, RationalSequencesAgreeWithZ3) {
+  if (!z3_available()) GTEST_SKIP() << "z3 not available";
+  std::mt19937 rng(20261231);
+  for (int round = 0; round < rounds(150); ++round) {
+    SetUp();
+    Problem pb(3, Dom::Real);
+    const std::string tag = "real round " + std::to_string(round);
+    Outcome o = run_sequence(pb, rng, 7, true, tag);
+    if (!o.inconsistent) {
+      // The rational fragment is complete: z3 must find the atoms sat.
+      const std::string sc = pb.script(o.asserted);
+      EXPECT_EQ(z3_check(sc), Verdict::Sat) << tag << ": no inconsistency reported\n" << sc;
+    }
+  }
+}
+
+TEST_F(LaTest, IntegerSequencesAreSound) {
+  if (!z3_available()) GTEST_SKIP() << "z3 not available";
+  std::mt19937 rng(4242);
+  for (int round = 0; round < rounds(120); ++round) {
+    SetUp();
+    Problem pb(3, Dom::Int);
+    run_sequence(pb, rng, 7, true, "int round " + std::to_string(round));
+  }
+}
+
+// ---- The integer examples -----------------------------------------------
+
+TEST_F(LaTest, IntegerExamples) {
+  const Term x = int_var("x"), y = int_var("y");
+  // 2x + 4y = 5 has no integer solution.
+  {
+    const Atom a = Atom::mk_equal(add(mul(2, x), mul(4, y)), num(5));
+    try {
+      La::merge(Eqn::make(add(mul(2, x), mul(4, y)), num(5), Jst::axiom(a)));
+      ADD_FAILURE() << "2x + 4y = 5 accepted";
+    } catch (const Jst::Inconsistent& inc) {
+      EXPECT_TRUE(Jst::axioms_of(inc.jst()).mem(a));
+    }
+  }
+}
+
+TEST_F(LaTest, IntegerRangeWithExcludedValues) {
+  struct Case {
+    long lo, hi;
+    std::vector<long> excluded;
+    std::optional<long> forced;  // nothing: inconsistent
+  };
+  const std::vector<Case> cases = {
+      {4, 5, {4, 5}, std::nullopt},
+      {4, 5, {5, 4}, std::nullopt},
+      {4, 6, {5, 4}, 6},
+      {4, 6, {4, 5}, 6},
+      {4, 6, {6, 5}, 4},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Problem pb(1, Dom::Int);
+    bool inconsistent = false;
+    try {
+      pb.assert_lin({{1}, -c.lo, Op::Ge});
+      pb.assert_lin({{1}, -c.hi, Op::Le});
+      for (long v : c.excluded) pb.assert_lin({{1}, -v, Op::Ne});
+    } catch (const Jst::Inconsistent& inc) {
+      inconsistent = true;
+      std::vector<Lin> cited;
+      EXPECT_TRUE(pb.constraints_of(inc.jst(), &cited));
+      if (z3_available()) {
+        EXPECT_EQ(z3_check(pb.script(cited)), Verdict::Unsat);
+      }
+    }
+    const Term x0 = pb.vars()[0];
+    if (!c.forced) {
+      EXPECT_TRUE(inconsistent) << c.lo << ".." << c.hi;
+    } else {
+      ASSERT_FALSE(inconsistent);
+      EXPECT_TRUE(Term::eq(La::can(x0).first, num(*c.forced)))
+          << Term::to_string(La::can(x0).first);
+    }
+  }
+}
+
+// ---- Bounds -------------------------------------------------------------
+
+TEST_F(LaTest, BoundsAgreeWithZ3) {
+  if (!z3_available()) GTEST_SKIP() << "z3 not available";
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<int> coef(-3, 3), bound(0, 5);
+  for (int round = 0; round < rounds(60); ++round) {
+    SetUp();
+    const int n = 3;
+    Problem pb(n, Dom::Real);
+    bool inconsistent = false;
+    try {
+      for (int i = 0; i < n; ++i) {
+        Lin lo{std::vector<long>(n, 0), -bound(rng), Op::Ge};
+        lo.coef[i] = 1;
+        Lin hi{std::vector<long>(n, 0), -(bound(rng) + 5), Op::Le};
+        hi.coef[i] = 1;
+        pb.assert_lin(lo);
+        pb.assert_lin(hi);
+      }
+      for (int k = 0; k < 3; ++k) pb.assert_lin(random_lin(rng, n, false));
+    } catch (const Jst::Inconsistent&) {
+      inconsistent = true;
+    }
+    if (inconsistent) continue;
+    Lin obj{std::vector<long>(n, 0), 0, Op::Le};
+    for (int i = 0; i < n; ++i) obj.coef[i] = coef(rng);
+    const Term t = pb.poly(obj);
+    const La::S before = La::s;
+    Q hi, lo;
+    Jst rho_hi, rho_lo;
+    try {
+      std::tie(hi, rho_hi) = La::sup(t);
+      std::tie(lo, rho_lo) = La::inf(t);
+    } catch (const La::Unbounded&) {
+      ADD_FAILURE() << "unbounded in a box: " << Term::to_string(t) << "\n"
+                    << pb.script(pb.asserted());
+      continue;
+    }
+    EXPECT_TRUE(La::S::eq(before, La::s)) << "bounds changed the state";
+    auto le = [&](const Q& q) {
+      Lin l = obj;
+      l.op = Op::Gt;
+      return "(assert (> " + smt_poly(l) + " " + smt_q(q) + "))\n";
+    };
+    // Nothing above sup under the cited constraints; sup reached.
+    const std::string tag = "bounds round " + std::to_string(round);
+    for (const auto& [q, rho, above] :
+         {std::tuple{hi, rho_hi, true}, std::tuple{lo, rho_lo, false}}) {
+      std::vector<Lin> cited;
+      EXPECT_TRUE(pb.constraints_of(rho, &cited));
+      std::string beyond = above ? le(q) : "(assert (< " + smt_poly(obj) + " " + smt_q(q) + "))\n";
+      EXPECT_EQ(z3_check(pb.script(cited, beyond)), Verdict::Unsat) << tag;
+      std::string at = "(assert (= " + smt_poly(obj) + " " + smt_q(q) + "))\n";
+      EXPECT_EQ(z3_check(pb.script(pb.asserted(), at)), Verdict::Sat) << tag;
+    }
+  }
+}
+
+TEST_F(LaTest, UpperOfSimpleTerms) {
+  const Term x = real_var("x");
+  // A numeral is its own bound.
+  auto [b, rho] = La::upper(num(3));
+  EXPECT_TRUE(Term::eq(b, num(3)));
+  // An unrestricted variable has none.
+  EXPECT_THROW(La::upper(x), La::Unbounded);
+  // x <= 3 gives sup 3 and no inf.
+  Problem pb(1, Dom::Real);
+  pb.assert_lin({{1}, -3, Op::Le});
+  EXPECT_TRUE(Q::equal(La::sup(pb.vars()[0]).first, Q::of_int(3)));
+  EXPECT_THROW(La::inf(pb.vars()[0]), La::Unbounded);
+}
+
+// The sequence that made a substituting bound computation loop: it must end.
+TEST_F(LaTest, BoundedDiseqTerminates) {
+  Problem pb(2, Dom::Int);
+  pb.assert_lin({{1, 0}, 0, Op::Ge});
+  pb.assert_lin({{0, 1}, 0, Op::Ge});
+  pb.assert_lin({{1, -1}, -1, Op::Le});
+  pb.assert_lin({{-1, 1}, -1, Op::Le});
+  pb.assert_lin({{1, 1}, -7, Op::Ne});
+  EXPECT_EQ(check_invariants(La::s), "");
+  EXPECT_THROW(La::sup(Arith::mk_add(pb.vars()[0], pb.vars()[1])), La::Unbounded);
+}
+
+// ---- Zero detection ----------------------------------------------------------
+
+TEST_F(LaTest, ZeroDetectionFindsImpliedEqualities) {
+  // x >= 0, y >= 0, x + y <= 0 force x = y = 0.
+  Problem pb(2, Dom::Real);
+  pb.assert_lin({{1, 0}, 0, Op::Ge});
+  pb.assert_lin({{0, 1}, 0, Op::Ge});
+  pb.assert_lin({{1, 1}, 0, Op::Le});
+  for (const Term& v : pb.vars())
+    EXPECT_TRUE(Term::eq(La::can(v).first, num(0))) << Term::to_string(La::can(v).first);
+  // And then x <> 0 is refuted.
+  EXPECT_THROW(pb.assert_lin({{1, 0}, 0, Op::Ne}), Jst::Inconsistent);
+}
+
+TEST_F(LaTest, RefutationQueriesLeaveTheStateAlone) {
+  Problem pb(2, Dom::Real);
+  pb.assert_lin({{1, 0}, -1, Op::Ge});  // x >= 1
+  const La::S before = La::s;
+  const Term x = pb.vars()[0];
+  auto j = La::is_pos(x);
+  ASSERT_TRUE(j.has_value());
+  std::vector<Lin> cited;
+  EXPECT_TRUE(pb.constraints_of(*j, &cited)) << "cites the hypothesis";
+  EXPECT_FALSE(La::is_neg(x).has_value());
+  EXPECT_TRUE(La::is_diseq(x, num(0)).has_value());
+  EXPECT_FALSE(La::is_diseq(x, num(2)).has_value());
+  EXPECT_TRUE(La::S::eq(before, La::s));
+  EXPECT_TRUE(La::is_nonneg(num(0)).has_value());
+}
+
+TEST_F(LaTest, BranchSplitsABoundedIntegerVariable) {
+  Problem pb(1, Dom::Int);
+  pb.assert_lin({{1}, -1, Op::Ge});
+  pb.assert_lin({{1}, -3, Op::Le});
+  pb.assert_lin({{1}, -2, Op::Ne});
+  La::branch();
+  ASSERT_EQ(Infsys::g.clauses().length(), 1);
+  EXPECT_EQ(Clause::to_list(Infsys::g.clauses().head()).size(), 2u);
+}
+
+TEST_F(LaTest, BranchWithoutBoundedVariableRaisesNotFound) {
+  Problem pb(1, Dom::Int);
+  pb.assert_lin({{1}, -1, Op::Ge});
+  EXPECT_THROW(La::branch(), NotFound);
+}
+
+}  // namespace
+}  // namespace kav::la_test

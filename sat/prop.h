@@ -12,7 +12,7 @@
 //   static bool is_true(const Atom&), is_false(const Atom&);  // the trivial atoms
 //   static Atom negate(const Atom&);                          // its complement
 //   static void pp(Formatter&, const Atom&);
-// and the engine's formulas are BasicProp over the engine's atoms.
+// and the engine's formulas Prop are BasicProp over the engine's atoms.
 //
 // Freeing a formula does not recurse: a long chain of connectives, as the
 // parser builds for a | b | c | ..., is taken apart with an explicit stack.
@@ -23,11 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/atom.h"
 #include "foundation/error.h"
 #include "foundation/formatter.h"
 #include "foundation/name.h"
 #include "foundation/pretty.h"
 #include "foundation/ref.h"
+#include "theories/arith.h"
 
 namespace kav {
 
@@ -77,6 +79,8 @@ class BasicProp {
   static BasicProp disj(std::vector<BasicProp> l) { return BasicProp(Kind::Disj, std::move(l)); }
 
   Kind kind() const { return node_->kind; }
+  // Whether p and q are the very same formula (not merely of one shape).
+  static bool same(const BasicProp& p, const BasicProp& q) { return p.node_ == q.node_; }
   static bool is_true(const BasicProp& p) { return p.kind() == Kind::True; }
   static bool is_false(const BasicProp& p) { return p.kind() == Kind::False; }
   static bool is_var(const BasicProp& p) { return p.kind() == Kind::Var; }
@@ -173,5 +177,17 @@ class BasicProp {
 
   Ref<const Node> node_;
 };
+
+// The engine's atoms as formulas hold them: the complement of an arithmetic
+// atom negates its term arithmetically.
+struct PropAtoms {
+  using Atom = kav::Atom;
+  static bool is_true(const Atom& a) { return Atom::is_true(a); }
+  static bool is_false(const Atom& a) { return Atom::is_false(a); }
+  static Atom negate(const Atom& a) { return Atom::negate(Arith::mk_neg, a); }
+  static void pp(Formatter& f, const Atom& a) { Atom::pp(f, a); }
+};
+
+using Prop = BasicProp<PropAtoms>;
 
 }  // namespace kav

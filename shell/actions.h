@@ -1,13 +1,14 @@
 // The actions of the grammar in the program: they build the values of the
-// productions and run the commands on the interactor state.
+// productions with the canonical constructors of the theories and run the
+// commands on the interactor state.
 //
-// The engine's terms, atoms, logical contexts, propositional search and
-// parameters are not part of the program yet. Until they are, the values of
-// terms, atoms and propositions are the placeholder Pending, every
-// constructor of one fails with Failure("<what>: not available yet"), and so
-// does every command whose operation needs the engine; the commands on the
-// symbol table and on tracing run. The engine's actions replace this struct
-// with the same operations over Term, Atom and Prop.
+// Names resolve against the interactor's symbol table at the moment their
+// phrase completes. The commands on definitions, declarations, the symbol
+// table and tracing run; the operations that need the logical context, the
+// satisfiability search, the parameters or the help texts are not part of
+// the program yet, and each of those fails with Failure("<what>: not
+// available yet") after its command has been read, as do the power products
+// ("*" and "^").
 #pragma once
 
 #include <optional>
@@ -15,92 +16,126 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/atom.h"
+#include "foundation/bitv.h"
 #include "foundation/error.h"
 #include "foundation/mpa.h"
 #include "foundation/name.h"
+#include "foundation/sym.h"
+#include "foundation/term.h"
 #include "foundation/th.h"
 #include "foundation/var.h"
+#include "sat/prop.h"
 #include "shell/grammar.h"
 #include "shell/istate.h"
+#include "theories/apply.h"
+#include "theories/arith.h"
+#include "theories/bitvector.h"
+#include "theories/coproduct.h"
+#include "theories/funarr.h"
+#include "theories/product.h"
+#include "theories/propset.h"
 
 namespace kav {
 
 struct ShellActions {
-  struct Pending {};
-  using Term = Pending;
-  using Atom = Pending;
-  using Prop = Pending;
-  using Parameter = Pending;
+  using Term = kav::Term;
+  using Atom = kav::Atom;
+  using Prop = kav::Prop;
+  struct Parameter {};
 
   [[noreturn]] static void unavailable(const std::string& what) {
     throw Failure(what + ": not available yet");
   }
-  [[noreturn]] static Pending term() { unavailable("terms"); }
-  [[noreturn]] static Pending atom() { unavailable("atoms"); }
-  [[noreturn]] static Pending prop() { unavailable("propositions"); }
 
   // Name resolution.
-  std::optional<Term> term_def(Name) { return std::nullopt; }
-  std::optional<Var::Cnstrnt> type_of(Name x) {
-    const Symtab::Entry* e = Istate::symtab.find(x);
-    const auto* t = e ? std::get_if<Symtab::Type>(e) : nullptr;
-    if (!t) return std::nullopt;
-    return t->cnstrnt;
+  template <class F>
+  static auto found(F&& f) -> std::optional<std::decay_t<decltype(f())>> {
+    try {
+      return f();
+    } catch (const NotFound&) {
+      return std::nullopt;
+    }
   }
-  std::optional<Prop> prop_def(Name) { return std::nullopt; }
-  std::optional<long> width_of(const Term&) { return std::nullopt; }
-  std::string to_string(const Term&) { term(); }
+  std::optional<Term> term_def(Name x) {
+    return found([x]() { return Istate::term_of(x); });
+  }
+  std::optional<Var::Cnstrnt> type_of(Name x) {
+    return found([x]() { return Istate::type_of(x); });
+  }
+  std::optional<Prop> prop_def(Name x) {
+    return found([x]() { return Istate::prop_of(x); });
+  }
+  std::optional<long> width_of(const Term& t) { return Istate::width_of(t); }
+  std::string to_string(const Term& t) { return Term::to_string(t); }
 
   // Terms.
-  Term mk_var(Name, const Var::Cnstrnt&) { term(); }
-  Term mk_app(Name, const std::vector<Term>&) { term(); }
-  Term mk_num(const Mpa::Q&) { term(); }
-  Term mk_add(const Term&, const Term&) { term(); }
-  Term mk_sub(const Term&, const Term&) { term(); }
-  Term mk_neg(const Term&) { term(); }
-  Term mk_mult(const Term&, const Term&) { term(); }
-  Term mk_expt(const Term&, long) { term(); }
-  Term mk_create(const Term&) { term(); }
-  Term mk_select(const Term&, const Term&) { term(); }
-  Term mk_update(const Term&, const Term&, const Term&) { term(); }
-  Term mk_bvconst(const std::string&) { term(); }
-  Term mk_conc(long, long, const Term&, const Term&) { term(); }
-  Term mk_sub(long, long, long, const Term&) { term(); }
-  Term mk_one(long) { term(); }
-  Term mk_zero(long) { term(); }
-  Term mk_eps() { term(); }
-  Term mk_cons(const Term&, const Term&) { term(); }
-  Term mk_car(const Term&) { term(); }
-  Term mk_cdr(const Term&) { term(); }
-  Term mk_inl(const Term&) { term(); }
-  Term mk_inr(const Term&) { term(); }
-  Term mk_outl(const Term&) { term(); }
-  Term mk_outr(const Term&) { term(); }
-  Term mk_inj(long, const Term&) { term(); }
-  Term mk_out(long, const Term&) { term(); }
-  Term mk_apply(const Term&, const Term&) { term(); }
-  Term mk_combinator(char) { term(); }
-  Term abstract(Name, const Term&) { term(); }
-  Term mk_empty() { term(); }
-  Term mk_full() { term(); }
-  Term mk_ite(const Term&, const Term&, const Term&) { term(); }
+  Term mk_var(Name x, const Var::Cnstrnt& c) { return Term::Var::mk_var(x, c); }
+  Term mk_app(Name f, const std::vector<Term>& l) {
+    return Term::App::mk_app(Sym::Uninterp::make(f), l);
+  }
+  Term mk_num(const Mpa::Q& q) { return Arith::mk_num(q); }
+  Term mk_add(const Term& a, const Term& b) { return Arith::mk_add(a, b); }
+  Term mk_sub(const Term& a, const Term& b) { return Arith::mk_sub(a, b); }
+  Term mk_neg(const Term& a) { return Arith::mk_neg(a); }
+  Term mk_mult(const Term&, const Term&) { unavailable("Pprod.mk_mult"); }
+  Term mk_expt(const Term&, long) { unavailable("Pprod.mk_expt"); }
+  Term mk_create(const Term& a) { return Term::App::mk_app(Sym::Array::mk_create(), {a}); }
+  Term mk_select(const Term& a, const Term& i) { return Funarr::mk_select(Term::is_equal, a, i); }
+  Term mk_update(const Term& a, const Term& i, const Term& x) {
+    return Funarr::mk_update(Term::is_equal, a, i, x);
+  }
+  Term mk_bvconst(const std::string& bits) { return Bitvector::mk_const(Bitv::from_string(bits)); }
+  Term mk_conc(long n, long m, const Term& a, const Term& b) {
+    return Bitvector::mk_conc(n, m, a, b);
+  }
+  Term mk_sub(long n, long i, long j, const Term& a) { return Bitvector::mk_sub(n, i, j, a); }
+  Term mk_one(long n) { return Bitvector::mk_one(n); }
+  Term mk_zero(long n) { return Bitvector::mk_zero(n); }
+  Term mk_eps() { return Bitvector::mk_eps(); }
+  Term mk_cons(const Term& a, const Term& b) { return Product::mk_cons(a, b); }
+  Term mk_car(const Term& a) { return Product::mk_car(a); }
+  Term mk_cdr(const Term& a) { return Product::mk_cdr(a); }
+  Term mk_inl(const Term& a) { return Coproduct::mk_inl(a); }
+  Term mk_inr(const Term& a) { return Coproduct::mk_inr(a); }
+  Term mk_outl(const Term& a) { return Coproduct::mk_outl(a); }
+  Term mk_outr(const Term& a) { return Coproduct::mk_outr(a); }
+  Term mk_inj(long i, const Term& a) { return Coproduct::mk_inj(i, a); }
+  Term mk_out(long i, const Term& a) { return Coproduct::mk_out(i, a); }
+  Term mk_apply(const Term& a, const Term& b) { return Apply::mk_apply(a, b); }
+  Term mk_combinator(char c) {
+    switch (c) {
+      case 'S':
+        return Apply::mk_s();
+      case 'K':
+        return Apply::mk_k();
+      case 'I':
+        return Apply::mk_i();
+      default:
+        return Apply::mk_c();
+    }
+  }
+  Term abstract(Name x, const Term& t) { return Apply::abstract(x, t); }
+  Term mk_empty() { return Propset::mk_empty(); }
+  Term mk_full() { return Propset::mk_full(); }
+  Term mk_ite(const Term& a, const Term& b, const Term& c) { return Propset::mk_ite(a, b, c); }
 
   // Atoms.
-  Atom mk_true() { atom(); }
-  Atom mk_false() { atom(); }
-  Atom mk_equal(const Term&, const Term&) { atom(); }
-  Atom mk_diseq(const Term&, const Term&) { atom(); }
-  Atom mk_pos(const Term&) { atom(); }
-  Atom mk_nonneg(const Term&) { atom(); }
+  Atom mk_true() { return Atom::mk_true(); }
+  Atom mk_false() { return Atom::mk_false(); }
+  Atom mk_equal(const Term& a, const Term& b) { return Atom::mk_equal(a, b); }
+  Atom mk_diseq(const Term& a, const Term& b) { return Atom::mk_diseq(a, b); }
+  Atom mk_pos(const Term& a) { return Atom::of_atom(Atom::Structure::pos(a)); }
+  Atom mk_nonneg(const Term& a) { return Atom::of_atom(Atom::Structure::nonneg(a)); }
 
   // Propositions.
-  Prop prop_var(Name) { prop(); }
-  Prop prop_poslit(const Atom&) { prop(); }
-  Prop prop_conj(const std::vector<Prop>&) { prop(); }
-  Prop prop_disj(const std::vector<Prop>&) { prop(); }
-  Prop prop_iff(const Prop&, const Prop&) { prop(); }
-  Prop prop_neg(const Prop&) { prop(); }
-  Prop prop_ite(const Prop&, const Prop&, const Prop&) { prop(); }
+  Prop prop_var(Name x) { return Prop::mk_var(x); }
+  Prop prop_poslit(const Atom& a) { return Prop::mk_poslit(a); }
+  Prop prop_conj(const std::vector<Prop>& l) { return Prop::mk_conj(l); }
+  Prop prop_disj(const std::vector<Prop>& l) { return Prop::mk_disj(l); }
+  Prop prop_iff(const Prop& p, const Prop& q) { return Prop::mk_iff(p, q); }
+  Prop prop_neg(const Prop& p) { return Prop::mk_neg(p); }
+  Prop prop_ite(const Prop& c, const Prop& p, const Prop& q) { return Prop::mk_ite(c, p, q); }
 
   Parameter parameter_of_string(const std::string&) { unavailable("parameters"); }
 
@@ -133,8 +168,8 @@ struct ShellActions {
   void do_forget() { unavailable("forget"); }
   void do_undo() { unavailable("undo"); }
   void do_reset() { unavailable("reset"); }
-  void do_def(Name, const Term&) { unavailable("def"); }
-  void do_prop(Name, const Prop&) { unavailable("prop"); }
+  void do_def(Name n, const Term& t) { Istate::do_def(n, t); }
+  void do_prop(Name n, const Prop& p) { Istate::do_prop(n, p); }
   void do_typ(const std::vector<Name>& l, const Var::Cnstrnt& c) { Istate::do_typ(l, c); }
   void do_symtab(std::optional<Name> n) { Istate::do_symtab(n); }
   void do_trace(const std::vector<std::string>& l) { Istate::do_trace(l); }

@@ -2,6 +2,10 @@
 
 #include "foundation/init.h"
 #include "shell/istate.h"
+#include "theories/apply.h"
+#include "theories/arith.h"
+#include "theories/bitvector.h"
+#include "theories/propset.h"
 
 namespace kav {
 
@@ -10,6 +14,11 @@ void init() {
   if (done) return;
   done = true;
   init_foundation();
+  // The theories' tables and trace levels, then the interactor state.
+  Arith::init();
+  Bitvector::init();
+  Propset::init();
+  Apply::init();
   Istate::init();
 }
 

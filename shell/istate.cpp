@@ -9,6 +9,7 @@
 #include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "shell/out.h"
+#include "theories/bitvector.h"
 
 namespace kav::Istate {
 
@@ -76,6 +77,35 @@ const ShellContext& context_of(Name n) {
   return s->context;
 }
 
+const Term& term_of(Name n) {
+  const auto* d = std::get_if<Symtab::Def>(&entry_of(n));
+  const Term* t = d ? std::get_if<Term>(&d->defn) : nullptr;
+  if (!t) throw NotFound();
+  return *t;
+}
+
+const Prop& prop_of(Name n) {
+  const auto* d = std::get_if<Symtab::Def>(&entry_of(n));
+  const Prop* p = d ? std::get_if<Prop>(&d->defn) : nullptr;
+  if (!p) throw NotFound();
+  return *p;
+}
+
+std::optional<long> width_of(const Term& t) {
+  if (std::optional<long> w = Bitvector::width(t)) return w;
+  if (!t.is_var()) return std::nullopt;
+  std::optional<Name> x;
+  try {
+    x = Term::Var::name_of(t);
+  } catch (const NotFound&) {
+    return std::nullopt;
+  }
+  const Symtab::Entry* e = symtab.find(*x);
+  const auto* a = e ? std::get_if<Symtab::Arity>(e) : nullptr;
+  if (!a) return std::nullopt;
+  return a->arity;
+}
+
 const Var::Cnstrnt& type_of(Name n) {
   const auto* t = std::get_if<Symtab::Type>(&entry_of(n));
   if (!t) throw NotFound();
@@ -126,6 +156,16 @@ void do_symtab(std::optional<Name> n) {
 
 void do_typ(const std::vector<Name>& l, const Var::Cnstrnt& c) {
   for (const Name& n : l) symtab = symtab.add(n, Symtab::Type{c});
+  Out::unit();
+}
+
+void do_def(Name n, const Term& t) {
+  symtab = symtab.add(n, Symtab::Def{t});
+  Out::unit();
+}
+
+void do_prop(Name n, const Prop& p) {
+  symtab = symtab.add(n, Symtab::Def{p});
   Out::unit();
 }
 

@@ -61,6 +61,15 @@ const Symtab::Entry& entry_of(Name n);
 // The context saved under n; throws NotFound when n is unbound or bound to
 // anything but a state.
 const ShellContext& context_of(Name n);
+// The term defined as n; throws NotFound when n is unbound or bound to
+// anything but a term definition.
+const Term& term_of(Name n);
+// The proposition defined as n; throws NotFound when n is unbound or bound
+// to anything but a proposition definition.
+const Prop& prop_of(Name n);
+// The bit-vector width of t: the one the bit-vector theory knows, else, for
+// a variable whose name has an arity entry, that arity; else none.
+std::optional<long> width_of(const Term& t);
 // The constraint declared for n; throws NotFound when n is unbound or bound
 // to anything but a type.
 const Var::Cnstrnt& type_of(Name n);
@@ -94,6 +103,10 @@ void do_symtab(std::optional<Name> n);
 // ":unit". A name already bound raises InvalidArgument; the names before it
 // stay declared and nothing is replied.
 void do_typ(const std::vector<Name>& l, const Var::Cnstrnt& c);
+// Binds n to the definition of the term t, or of the proposition p, then
+// replies ":unit"; InvalidArgument when n is bound.
+void do_def(Name n, const Term& t);
+void do_prop(Name n, const Prop& p);
 // Unbinds n ("empty" stays), then replies ":unit".
 void do_remove(Name n);
 // Activates each level, then replies with the active levels.

@@ -69,6 +69,16 @@ void symtab(const Symtab& t) {
 
 void integer(long k) { reply(":int %d@?", k); }
 
+void term0(const Term& t) { reply(":term %s@?", Term::to_string(t)); }
+
+void prop(const Prop& p) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":prop ");
+  Prop::pp(f, p);
+  f.flush();
+}
+
 void cnstrnt0(const Var::Cnstrnt& c) {
   if (Istate::batch) return nothing();
   Formatter& f = *Istate::outchannel;
@@ -101,6 +111,10 @@ void symtab_all() { symtab(Istate::symtab); }
 void symtab1(Name n) {
   const Symtab::Entry* e = Istate::symtab.find(n);
   if (!e) return none();
+  if (const auto* d = std::get_if<Symtab::Def>(e)) {
+    if (const Term* t = std::get_if<Term>(&d->defn)) return term0(*t);
+    return prop(std::get<Prop>(d->defn));
+  }
   if (const auto* a = std::get_if<Symtab::Arity>(e)) return integer(a->arity);
   if (const auto* t = std::get_if<Symtab::Type>(e)) return cnstrnt0(t->cnstrnt);
   context(std::get<Symtab::State>(*e).context);

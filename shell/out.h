@@ -41,6 +41,8 @@ void invalid(const std::string& s);    // ":invalid <s> "
 void symtab(const Symtab& t);          // ":symtab <table>"
 void integer(long k);                  // ":int <k>"
 void cnstrnt0(const Var::Cnstrnt& c);  // "cnstrnt <c>", with no colon
+void term0(const Term& t);             // ":term <t>"
+void prop(const Prop& p);              // ":prop <p>"
 // ":state <s>", or ":diff <s>" when Istate::diff is set.
 void context(const ShellContext& s);
 // ":error <m>" and a newline, never silenced: on standard error in batch

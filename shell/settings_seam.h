@@ -9,30 +9,13 @@
 // the engine.
 #pragma once
 
-#include <string>
-
-#include "foundation/error.h"
-
 namespace kav::SettingsSeam {
 
-enum class ProofMode { No, Dep };
-inline ProofMode jst_mode = ProofMode::Dep;  // the proof mode of Jst
-
-// Jst::of_string: "no" or "dep"; throws InvalidArgument("<s> : no such proof
-// mode") for any other word.
-inline ProofMode proof_mode_of_string(const std::string& s) {
-  if (s == "no") return ProofMode::No;
-  if (s == "dep") return ProofMode::Dep;
-  throw InvalidArgument(s + " : no such proof mode");
-}
-
 inline bool solution_pp_index = false;            // Solution::pp_index
-inline bool v_garbage_collection_enabled = true;  // V::garbage_collection_enabled
 inline long context_coi_enabled = 0;              // Context::coi_enabled
 inline bool context_statistics = false;           // Context::statistics
 inline long context_syntactic_coi_min = -1;       // Context::syntactic_coi_min
 inline long context_semantic_coi_min = 3;         // Context::semantic_coi_min
-inline bool arith_integer_solve = true;           // Arith::integer_solve
 inline bool prop_show_explanations = false;       // Prop::show_explanations
 inline bool prop_statistics = false;              // Prop::statistics
 inline bool prop_validate = false;                // Prop::set_validate

@@ -35,6 +35,10 @@ Symtab Symtab::arity() const {
   return filter([](Name, const Entry& e) { return std::holds_alternative<Arity>(e); });
 }
 
+Symtab Symtab::def() const {
+  return filter([](Name, const Entry& e) { return std::holds_alternative<Def>(e); });
+}
+
 Symtab Symtab::typ() const {
   return filter([](Name, const Entry& e) { return std::holds_alternative<Type>(e); });
 }
@@ -44,7 +48,12 @@ std::vector<std::pair<Name, Symtab::Entry>> Symtab::bindings() const { return ma
 namespace {
 
 void pp_entry(Formatter& f, const Symtab::Entry& e) {
-  if (const auto* a = std::get_if<Symtab::Arity>(&e)) {
+  if (const auto* d = std::get_if<Symtab::Def>(&e)) {
+    if (const Term* t = std::get_if<Term>(&d->defn))
+      Term::pp(f, *t);
+    else
+      Prop::pp(f, std::get<Prop>(d->defn));
+  } else if (const auto* a = std::get_if<Symtab::Arity>(&e)) {
     f.print_int(a->arity);
   } else if (const auto* t = std::get_if<Symtab::Type>(&e)) {
     Var::Cnstrnt::pp(f, t->cnstrnt);

@@ -8,9 +8,7 @@
 // the state holding the empty context, and no removal takes it away.
 //
 // The entry kinds are, in their order, definitions (of a term or a
-// proposition), arities, variable types and states. Definitions join the
-// variant when terms and propositions are available to the shell; until
-// then a table holds arities, types and states.
+// proposition), arities, variable types and states.
 #pragma once
 
 #include <functional>
@@ -21,13 +19,25 @@
 #include "foundation/formatter.h"
 #include "foundation/name.h"
 #include "foundation/ord_map.h"
+#include "foundation/term.h"
 #include "foundation/var.h"
+#include "sat/prop.h"
 #include "shell/context_seam.h"
 
 namespace kav {
 
 class Symtab {
  public:
+  // The definition of a term or of a proposition.
+  struct Def {
+    std::variant<Term, Prop> defn;
+    // The very same definition.
+    friend bool operator==(const Def& a, const Def& b) {
+      if (a.defn.index() != b.defn.index()) return false;
+      if (const Term* t = std::get_if<Term>(&a.defn)) return t->same(std::get<Term>(b.defn));
+      return Prop::same(std::get<Prop>(a.defn), std::get<Prop>(b.defn));
+    }
+  };
   struct Arity {
     long arity;
     friend bool operator==(const Arity& a, const Arity& b) { return a.arity == b.arity; }
@@ -42,7 +52,7 @@ class Symtab {
       return ShellContext::eq(a.context, b.context);
     }
   };
-  using Entry = std::variant<Arity, Type, State>;
+  using Entry = std::variant<Def, Arity, Type, State>;
 
   // A table without bindings, not even "empty"; only for cells that are
   // given their value by an initialiser.
@@ -64,8 +74,10 @@ class Symtab {
   Symtab remove(Name n) const;
   // The bindings that satisfy p.
   Symtab filter(const std::function<bool(Name, const Entry&)>& p) const;
-  // The sub-tables of the state, the arity and the type entries.
+  // The sub-tables of the state, the definition, the arity and the type
+  // entries.
   Symtab state() const;
+  Symtab def() const;
   Symtab arity() const;
   Symtab typ() const;
 

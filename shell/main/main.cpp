@@ -8,14 +8,17 @@
 #include <variant>
 
 #include "foundation/formatter.h"
+#include "foundation/jst.h"
 #include "foundation/pretty.h"
 #include "foundation/sys.h"
 #include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "foundation/version.h"
+#include "inference/v.h"
 #include "shell/istate.h"
 #include "shell/kav.h"
 #include "shell/settings_seam.h"
+#include "theories/arith.h"
 
 namespace kav::Main {
 
@@ -78,10 +81,10 @@ const std::vector<Option>& options() {
          std::exit(0);
        }),
        "Display version number"},
-      {"-compactify", set_true(cell(S::v_garbage_collection_enabled)),
+      {"-compactify", set_true(cell(V::garbage_collection_enabled)),
        "Disable compactification in SAT solver"},
       {"-proofmode",
-       StringAction([](const std::string& s) { S::jst_mode = S::proof_mode_of_string(s); }),
+       StringAction([](const std::string& s) { Jst::Mode::set(Jst::Mode::of_string(s)); }),
        "Set proofmode to [No | Dep]"},
       {"-eot", StringAction(Istate::set_eot), "Print string argument after each transmission"},
       {"-cone_of_influence", IntAction([](long n) {
@@ -116,7 +119,7 @@ const std::vector<Option>& options() {
       {"-frequency", IntAction([](long n) { S::sat_assertion_frequency = n; }),
        "Minimal frequency of asserting ground atoms in SAT solver"},
       {"-statistics", set_true(cell(S::prop_statistics)), "Print statistics for SAT solver"},
-      {"-integersolve", set_false(cell(S::arith_integer_solve)),
+      {"-integersolve", set_false(cell(Arith::integer_solve)),
        "Disables Solving for the integers (incomplete)"},
       {"-gc_space_overhead", IntAction([](long n) { gc_space_overhead = n; }),
        "GC will work more if [space_overhead] is smaller (default 80)"},

@@ -12,6 +12,7 @@
 #include "theories/bitvector.h"
 #include "theories/coproduct.h"
 #include "theories/funarr.h"
+#include "theories/pprod.h"
 #include "theories/product.h"
 #include "theories/propset.h"
 
@@ -253,6 +254,7 @@ Term reflect(const Sym& f, const std::vector<Term>& args) {
     case Sym::Kind::Coproduct:
       return Coproduct::sigma(f, args);
     case Sym::Kind::Pp:
+      if (args.size() == 2) return Pprod::mk_mult(args[0], args[1]);
       return Term::App::mk_app(f, args);
     case Sym::Kind::Bv:
       return Bitvector::sigma(f, args);

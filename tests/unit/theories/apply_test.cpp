@@ -17,6 +17,7 @@
 #include "theories/bitvector.h"
 #include "theories/coproduct.h"
 #include "theories/funarr.h"
+#include "theories/pprod.h"
 #include "theories/product.h"
 #include "theories/propset.h"
 
@@ -134,6 +135,11 @@ TEST_F(ApplyTest, ReflectionIntoEveryTheory) {
       {"car(cons(x, a))", full(Sym::Product::mk_car(), {Product::mk_cons(x, a)}), x},
       {"inl(x)", full(Sym::Coproduct::mk_inl(), {x}), Coproduct::mk_inl(x)},
       {"outl(inl(x))", full(Sym::Coproduct::mk_outl(), {Coproduct::mk_inl(x)}), x},
+      {"x * a", full(Sym::Pprod::mk_mult(), {x, a}), Pprod::mk_mult(x, a)},
+      {"2 * x", full(Sym::Pprod::mk_mult(), {num(2), x}),
+       Arith::mk_multq(Mpa::Q::of_ints(2, 1), x)},
+      {"mult(x, a, w)", full(Sym::Pprod::mk_mult(), {x, a, i}),
+       Term::App::mk_app(Sym::Pprod::mk_mult(), {x, a, i})},
       {"10 ++ 01", full(Sym::Bv::mk_conc(2, 2), {c10, c01}), Bitvector::mk_conc(2, 2, c10, c01)},
       {"(10 ++ 01)[1:2]",
        full(Sym::Bv::mk_sub(4, 1, 2), {full(Sym::Bv::mk_conc(2, 2), {c10, c01})}),

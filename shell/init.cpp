@@ -1,6 +1,7 @@
 #include "shell/init.h"
 
 #include "foundation/init.h"
+#include "shell/help.h"
 #include "shell/istate.h"
 #include "theories/apply.h"
 #include "theories/arith.h"
@@ -20,6 +21,7 @@ void init() {
   Propset::init();
   Apply::init();
   Istate::init();
+  Command::init();
 }
 
 }  // namespace kav

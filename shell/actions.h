@@ -4,11 +4,10 @@
 //
 // Names resolve against the interactor's symbol table at the moment their
 // phrase completes. The commands on definitions, declarations, the symbol
-// table and tracing run; the operations that need the logical context, the
-// satisfiability search, the parameters or the help texts are not part of
-// the program yet, and each of those fails with Failure("<what>: not
-// available yet") after its command has been read, as do the power products
-// ("*" and "^").
+// table, tracing, the parameters and help run; the operations that need the
+// logical context or the satisfiability search are not part of the program
+// yet, and each of those fails with Failure("<what>: not available yet")
+// after its command has been read, as do the power products ("*" and "^").
 #pragma once
 
 #include <optional>
@@ -27,7 +26,9 @@
 #include "foundation/var.h"
 #include "sat/prop.h"
 #include "shell/grammar.h"
+#include "shell/help.h"
 #include "shell/istate.h"
+#include "shell/parameters.h"
 #include "theories/apply.h"
 #include "theories/arith.h"
 #include "theories/bitvector.h"
@@ -42,7 +43,7 @@ struct ShellActions {
   using Term = kav::Term;
   using Atom = kav::Atom;
   using Prop = kav::Prop;
-  struct Parameter {};
+  using Parameter = Parameters;
 
   [[noreturn]] static void unavailable(const std::string& what) {
     throw Failure(what + ": not available yet");
@@ -137,7 +138,7 @@ struct ShellActions {
   Prop prop_neg(const Prop& p) { return Prop::mk_neg(p); }
   Prop prop_ite(const Prop& c, const Prop& p, const Prop& q) { return Prop::mk_ite(c, p, q); }
 
-  Parameter parameter_of_string(const std::string&) { unavailable("parameters"); }
+  Parameter parameter_of_string(const std::string& s) { return Parameters::of_string(s); }
 
   // Commands.
   void do_process1(std::optional<Name>, const Atom&) { unavailable("assert"); }
@@ -174,10 +175,19 @@ struct ShellActions {
   void do_symtab(std::optional<Name> n) { Istate::do_symtab(n); }
   void do_trace(const std::vector<std::string>& l) { Istate::do_trace(l); }
   void do_untrace(const std::optional<std::vector<std::string>>& l) { Istate::do_untrace(l); }
-  void do_show_vars() { unavailable("get"); }
-  void do_get(const Parameter&) { unavailable("get"); }
-  void do_set(const Parameter&, const std::string&) { unavailable("set"); }
-  void do_help(const HelpRequest&) { unavailable("help"); }
+  void do_show_vars() { Istate::do_show_vars(); }
+  void do_get(const Parameter& p) { Istate::do_get(p); }
+  void do_set(const Parameter& p, const std::string& v) { Istate::do_set(p, v); }
+  void do_help(const HelpRequest& r) {
+    switch (r.kind) {
+      case HelpRequest::Kind::All:
+        return Command::helpall();
+      case HelpRequest::Kind::Command:
+        return Command::help1(r.name);
+      case HelpRequest::Kind::Nonterminal:
+        return Command::syntax(r.name);
+    }
+  }
 };
 
 }  // namespace kav

@@ -387,6 +387,47 @@ Term abstract_traced(const Name& x, const Term& a) {
       [](const Name& n, const Term& t) { return abstract(n, t); }, x, a);
 }
 
+// The variables that extensionality applied both sides of an equation to
+// since the last solve: each stands for every argument, unlike the fresh
+// functions of imitation, which stand for one unknown each.
+std::vector<Term> universal;
+
+bool is_universal(const Term& a) {
+  for (const Term& x : universal)
+    if (Term::eq(a, x)) return true;
+  return false;
+}
+
+bool mentions_universal(const Equation& e) {
+  for (const Term& x : universal)
+    if (Term::occurs(x, e.first) || Term::occurs(x, e.second)) return true;
+  return false;
+}
+
+// a with by for y everywhere, through the applications of every theory,
+// rebuilt by their canonizers.
+Term replace(const Term& y, const Term& by, const Term& a) {
+  if (Term::eq(a, y)) return by;
+  if (a.is_var() || a.args().empty()) return a;
+  Bound bound;
+  std::vector<Term> args = Term::mapl([&](const Term& x) { return replace(y, by, x); }, a.args());
+  if (Term::same_list(args, a.args())) return a;
+  return reflect(a.sym(), args);
+}
+
+// h with h y1 ... yn = b for every value of the distinct universal
+// variables yi: the abstraction of b over yn, ..., y1.
+std::optional<Term> abstract_universal(const std::vector<Term>& l, const Term& b) {
+  for (size_t i = 0; i < l.size(); ++i) {
+    if (!is_universal(l[i])) return std::nullopt;
+    for (size_t j = 0; j < i; ++j)
+      if (Term::eq(l[i], l[j])) return std::nullopt;
+  }
+  Term zv = mk_bound(), t = b;
+  for (size_t i = l.size(); i-- > 0;) t = abstract_traced(z(), replace(l[i], zv, t));
+  return t;
+}
+
 struct State {
   std::vector<Equation> el;  // pending, front first
   Solution sl;
@@ -404,6 +445,7 @@ void solve1(const Equation& e, State& st) {
   if (Term::eq(a, b)) return;
   if (is_functional(a) || is_functional(b)) {
     Term f = mk_fresh();
+    universal.push_back(f);
     Term bf = mk_apply(b, f);
     Term af = mk_apply(a, f);
     st.el.insert(st.el.begin(), {af, bf});
@@ -435,7 +477,13 @@ void solve1(const Equation& e, State& st) {
 
 Solution solve(const Equation& e) {
   fresh.clear();
-  return solvel({e}, {});
+  universal.clear();
+  Solution sl = solvel({e}, {});
+  // A pair that still holds a universal variable states the equation at one
+  // argument only, which is weaker than the equation.
+  for (const Equation& p : sl)
+    if (mentions_universal(p)) throw Exc::Incomplete();
+  return sl;
 }
 
 Solution solvel(std::vector<Equation> el, Solution sl) {
@@ -489,6 +537,7 @@ Solution solve_interp(Th th, const Equation& e) {
 
 Equation imitate(const Term& h, const std::vector<Term>& l, const Term& b) {
   if (l.empty()) return {h, b};
+  if (std::optional<Term> t = abstract_universal(l, b)) return {h, *t};
   if (l.size() > 1) throw Exc::Incomplete();
   Term f = mk_fresh();
   Term zv = mk_bound();

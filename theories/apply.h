@@ -21,10 +21,14 @@
 // The solver is partial and higher-order: it applies functional terms to
 // fresh variables (extensionality), hands equations with a first-order side
 // to that side's Shostak theory, and solves a variable head applied to at
-// most one argument by imitation with C. Two heads that are the same
-// variable (or term of another theory) are not decomposed: such a head may
-// still become K c, which is not injective. What it cannot solve raises
-// Exc::Incomplete; distinct pure combinator terms raise Exc::Inconsistent.
+// most one argument by imitation with C. The variables of extensionality
+// stand for every argument: a head applied to them alone is solved by
+// abstraction over them, and a solution that still holds one raises
+// Exc::Incomplete, since it would state the equation at one argument only.
+// Two heads that are the same variable (or term of another theory) are not
+// decomposed: such a head may still become K c, which is not injective.
+// What it cannot solve raises Exc::Incomplete; distinct pure combinator
+// terms raise Exc::Inconsistent.
 #pragma once
 
 #include <functional>
@@ -165,9 +169,10 @@ Solution solve_fo(const Equation& e);
 std::optional<Th> shostak_theory_of(const Term& a);
 // a = b by the solver of the Shostak theory th.
 Solution solve_interp(Th th, const Equation& e);
-// The solution of h l = b for a variable h: (h, b) when l is empty, h
-// behaving like b at y and like a fresh function elsewhere when l = [y];
-// Exc::Incomplete for more arguments.
+// The solution of h l = b for a variable h: (h, b) when l is empty; the
+// abstraction of b over l when l holds distinct variables of extensionality,
+// which stand for every argument; h behaving like b at y and like a fresh
+// function elsewhere when l = [y]; Exc::Incomplete for more arguments.
 Equation imitate(const Term& h, const std::vector<Term>& l, const Term& b);
 // t for x in the right sides of sl, x = t in front.
 Solution compose(const Equation& e, const Solution& sl);

@@ -340,6 +340,34 @@ TEST_F(ApplyTest, EqualVariableHeadsAreNotDecomposed) {
   EXPECT_THROW(Apply::solve({mk_apply(h, a), mk_apply(h, b)}), Exc::Incomplete);
 }
 
+// The variable that extensionality applies both sides to stands for every
+// argument: a solution may not keep it as if it were one unknown.
+TEST_F(ApplyTest, ExtensionalityArgumentsStayUniversal) {
+  Term x = v("x"), y = v("y"), w = v("w");
+  // x = K y: x applied to anything is y, not only at one point.
+  Apply::Solution sl = Apply::solve({x, mk_apply(K, y)});
+  ASSERT_EQ(sl.size(), 1u);
+  expect_eq(sl[0].first, x, "x = K y, left");
+  expect_eq(mk_apply(sl[0].second, w), y, "the solution applied to w");
+  for (const Term& f : Apply::fresh) EXPECT_FALSE(Term::occurs(f, sl[0].second));
+
+  // x = S K: x applied to w and then c is c.
+  sl = Apply::solve({x, mk_apply(S, K)});
+  ASSERT_EQ(sl.size(), 1u);
+  expect_eq(mk_apply2(sl[0].second, w, v("c")), v("c"), "x = S K at w, c");
+
+  // (x +) = (y +) gives x = y: the argument cancels.
+  Term plus = Apply::mk_reify(Sym::Arith::mk_add(), 2);
+  sl = Apply::solve({mk_apply(plus, x), mk_apply(plus, y)});
+  ASSERT_EQ(sl.size(), 1u);
+  EXPECT_TRUE((Term::eq(sl[0].first, x) && Term::eq(sl[0].second, y)) ||
+              (Term::eq(sl[0].first, y) && Term::eq(sl[0].second, x)));
+
+  // (x +) = K y holds for no x, y; a solution in terms of the argument
+  // would be wrong, so the solver gives up.
+  EXPECT_THROW(Apply::solve({mk_apply(plus, x), mk_apply(K, y)}), Exc::Incomplete);
+}
+
 TEST_F(ApplyTest, FirstOrderSidesWithoutSolverAreIncomplete) {
   Term x = v("x"), y = v("y");
   // f(x) = y: neither side has a solvable theory; not dropped as not found.

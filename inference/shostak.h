@@ -1,0 +1,241 @@
+// Shostak inference systems: a theory with a canonizer and a solver, driven
+// through the common interface of the inference systems.
+//
+// The theory keeps a solved form in a solution set: equations x = t with x a
+// variable and t a canonical term of the theory over canonical variables. An
+// equality between terms of the theory is canonized, solved, and the solved
+// equations are composed into the set; two variables that end up with the
+// same right-hand side become a variable equality of the shared partition
+// (`Infsys::p`), which is how the theory tells the others what it learned.
+//
+// `Make<Sh>` is generic over a policy struct Sh with
+//   static Th th();                                   the theory
+//   static Term map(const std::function<Term(const Term&)>& f, const Term& a);
+//       f on the leaves of a, rebuilt canonically (a itself when unchanged)
+//   static std::vector<Fact::Equal> solve(const Fact::Equal& e);
+//       the solved equations x = t; Jst::Inconsistent when e has no
+//       solution, Exc::Incomplete when the solver cannot solve it
+//   static Clause disjunction(const Fact::Equal& e);
+//       a case split offered by one solved equation; NotFound when none.
+// One instantiation is one inference system for the whole run: its state is
+// the current set `s` and the copy-on-write flag `protected_`. The set given
+// to `initialize` is never changed: the first change of a step works on a
+// copy.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/exc.h"
+#include "foundation/jst.h"
+#include "foundation/name.h"
+#include "foundation/term.h"
+#include "foundation/var.h"
+#include "inference/clause.h"
+#include "inference/fact.h"
+#include "inference/infsys.h"
+#include "inference/solution.h"
+
+namespace kav {
+namespace Shostak {
+
+template <class Sh>
+class Make {
+ public:
+  using T = Solution::Set;
+
+  // The current solution set.
+  static T current() { return s; }
+  // Starts a step on e; e itself is never changed.
+  static void initialize(const T& e) {
+    protected_ = false;
+    s = e;
+  }
+  static T finalize() { return s; }
+
+  // Names a by a variable and replaces a by it in the pending facts.
+  static void abstract(const Term& a);
+  // Canonizes, solves and composes e. Jst::Inconsistent when e contradicts
+  // the store or the partition.
+  static void merge(const Fact::Equal& e) { process(Fact::Equal::map(can, e)); }
+  // Re-examines the store after the variable equality e of the partition.
+  static void propagate(const Fact::Equal& e);
+  // Names both sides of d and adds the disequality of the names to the
+  // partition; Jst::Inconsistent when both names are equal.
+  static void dismerge(const Fact::Diseq& d) { Infsys::p.dismerge(Fact::Diseq::map(name, d)); }
+  // Jst::Inconsistent when the store makes both sides of d equal.
+  static void propagate_diseq(const Fact::Diseq& d) {
+    if (auto rho = diseq_is_falsified(d)) throw Jst::Inconsistent(*rho);
+  }
+  // Puts the first case split offered by the store into the pending input;
+  // nothing when there is none.
+  static void branch();
+  static void normalize() {}
+
+  // The right-hand side of x and its justification, or (x, empty).
+  static std::pair<Term, Jst> find(const Term& x) { return s.find(x); }
+  // A variable with a as right-hand side; NotFound when none.
+  static std::pair<Term, Jst> inv(const Term& a) { return s.inv(a); }
+  // Records e in the store (copy on write); Jst::Inconsistent from the
+  // partition passes on.
+  static void update(const Fact::Equal& e);
+  // a with every leaf replaced by its right-hand side in the store or else
+  // by its representative in the partition.
+  static std::pair<Term, Jst> can(const Term& a);
+  // A variable equal to a: a itself for a variable, an existing name of a's
+  // canonical form, or a new rename variable recorded in the store.
+  static std::pair<Term, Jst> name(const Term& a);
+  // Solves e and composes the solution; an equation the solver cannot
+  // handle merges the names of its sides in the partition.
+  static void process(const Fact::Equal& e);
+  // Substitutes the solved equations sl into the store, then adds them.
+  static void compose(const std::vector<Fact::Equal>& sl);
+  // Replaces x by b (e = (x, b, rho)) in every right-hand side holding x.
+  static void fuse1(const Fact::Equal& e);
+  // v has an equation or occurs in some right-hand side.
+  static bool occurs(const Term& v) { return s.is_dependent(v) || s.is_independent(v); }
+  // The justification of the equality of the canonical forms of d's sides,
+  // when they are the same term.
+  static std::optional<Jst> diseq_is_falsified(const Fact::Diseq& d);
+  // The first case split offered by an equation of the store, in increasing
+  // order of the left variables; NotFound when none offers one.
+  static Clause disjunction();
+  // A new rename variable "v".
+  static Term mk_rename() {
+    return Term::Var::mk_rename(Name::of_string("v"), std::nullopt,
+                                Var::Cnstrnt::mk_unconstrained());
+  }
+
+  static inline T s;
+  static inline bool protected_ = false;
+};
+
+// Template definitions.
+
+template <class Sh>
+void Make<Sh>::update(const Fact::Equal& e) {
+  if (!protected_) {
+    s = s.copy();
+    protected_ = true;
+  }
+  s.update(Infsys::p, e);
+}
+
+template <class Sh>
+std::pair<Term, Jst> Make<Sh>::can(const Term& a) {
+  Jst hyps;
+  auto lookup = [&hyps](const Term& y) -> Term {
+    if (const Fact::Equal* e = s.lookup(y)) {
+      hyps = Jst::dep2(e->rho, hyps);
+      return e->rhs;
+    }
+    auto [z, rho] = Infsys::p.find(y);
+    hyps = Jst::dep2(rho, hyps);
+    return z;
+  };
+  Term b = Sh::map(lookup, a);
+  return {b, hyps};
+}
+
+template <class Sh>
+std::pair<Term, Jst> Make<Sh>::name(const Term& a) {
+  if (a.is_var()) return {a, Jst::dep0()};
+  auto [b, rho] = can(a);
+  if (auto found = s.inv_opt(b)) {
+    auto [x, rho2] = Infsys::p.find(found->first);
+    return {x, Jst::dep3(rho, found->second, rho2)};
+  }
+  Term x = mk_rename();
+  update(Fact::Equal::make(x, b, rho));
+  return {x, rho};
+}
+
+template <class Sh>
+void Make<Sh>::abstract(const Term& a) {
+  auto [x, rho] = name(a);
+  Infsys::g.replace(Fact::Equal::make(x, a, rho));
+}
+
+template <class Sh>
+void Make<Sh>::process(const Fact::Equal& e) {
+  try {
+    compose(Sh::solve(e));
+  } catch (const Exc::Incomplete&) {
+    auto [x, rho1] = name(e.lhs);
+    auto [y, rho2] = name(e.rhs);
+    Infsys::p.merge(Fact::Equal::make(x, y, Jst::dep3(e.rho, rho1, rho2)));
+  }
+}
+
+template <class Sh>
+void Make<Sh>::fuse1(const Fact::Equal& e) {
+  const Term x = e.lhs;
+  const Term b = e.rhs;
+  const Jst rho = e.rho;
+  auto subst = [&](const Term& c) -> std::pair<Term, Jst> {
+    Term c1 = Sh::map([&](const Term& y) { return Term::eq(y, x) ? b : y; }, c);
+    if (c1.same(c)) return {c, Jst::dep0()};
+    return {c1, rho};
+  };
+  Solution::Set::Dep::iter(
+      s,
+      [&](const Fact::Equal& zc) {
+        Fact::Equal zc1 = Fact::Equal::map_rhs(subst, zc);
+        if (!zc1.same(zc)) update(zc1);
+      },
+      x);
+}
+
+template <class Sh>
+void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
+  for (const Fact::Equal& e : sl) fuse1(e);
+  for (const Fact::Equal& e : sl)
+    if (!Term::Var::is_fresh(Sh::th(), e.lhs)) update(e);
+}
+
+template <class Sh>
+void Make<Sh>::propagate(const Fact::Equal& e) {
+  if (s.is_empty()) return;
+  if (!occurs(e.lhs) || !occurs(e.rhs)) return;
+  auto [a, alpha] = find(e.lhs);
+  auto [b, beta] = find(e.rhs);
+  if (Term::eq(a, b)) return;
+  process(Fact::Equal::make(a, b, Jst::dep3(e.rho, alpha, beta)));
+}
+
+template <class Sh>
+std::optional<Jst> Make<Sh>::diseq_is_falsified(const Fact::Diseq& d) {
+  if (s.is_empty()) return std::nullopt;
+  Fact::Diseq d1 = Fact::Diseq::map(can, d);
+  if (Term::eq(d1.lhs, d1.rhs)) return d1.rho;
+  return std::nullopt;
+}
+
+template <class Sh>
+Clause Make<Sh>::disjunction() {
+  std::optional<Clause> found;
+  s.for_all([&found](const Fact::Equal& e) {
+    try {
+      found.emplace(Sh::disjunction(e));
+      return false;
+    } catch (const NotFound&) {
+      return true;
+    }
+  });
+  if (!found) throw NotFound();
+  return *found;
+}
+
+template <class Sh>
+void Make<Sh>::branch() {
+  try {
+    Infsys::g.put_clause(disjunction());
+  } catch (const NotFound&) {
+  }
+}
+
+}  // namespace Shostak
+}  // namespace kav

@@ -42,6 +42,21 @@
 namespace kav {
 namespace Shostak {
 
+// The solved form of e by a theory solver: solver(a, b) gives the pairs
+// (x, t), each becomes the equality x = t (greater side left) with e's
+// justification, in the solver's order. Exc::Inconsistent from the solver
+// becomes Jst::Inconsistent with e's justification; anything else passes.
+template <class Solver>
+std::vector<Fact::Equal> solve_with(Solver&& solver, const Fact::Equal& e) {
+  std::vector<Fact::Equal> out;
+  try {
+    for (const auto& [x, t] : solver(e.lhs, e.rhs)) out.push_back(Fact::Equal::make(x, t, e.rho));
+  } catch (const Exc::Inconsistent&) {
+    throw Jst::Inconsistent(e.rho);
+  }
+  return out;
+}
+
 template <class Sh>
 class Make {
  public:
@@ -61,7 +76,9 @@ class Make {
   // Canonizes, solves and composes e. Jst::Inconsistent when e contradicts
   // the store or the partition.
   static void merge(const Fact::Equal& e) { process(Fact::Equal::map(can, e)); }
-  // Re-examines the store after the variable equality e of the partition.
+  // Re-examines the store after the variable equality e of the partition:
+  // the side merged away is replaced by its representative's canonical
+  // form, and its equation is solved against that form.
   static void propagate(const Fact::Equal& e);
   // Names both sides of d and adds the disequality of the names to the
   // partition; Jst::Inconsistent when both names are equal.
@@ -82,8 +99,21 @@ class Make {
   // Records e in the store (copy on write); Jst::Inconsistent from the
   // partition passes on.
   static void update(const Fact::Equal& e);
-  // a with every leaf replaced by its right-hand side in the store or else
-  // by its representative in the partition.
+  // Removes x's equation (copy on write).
+  static void restrict(const Term& x) {
+    protect();
+    s.restrict(x);
+  }
+  // Copies the set at the first change of a step.
+  static void protect() {
+    if (!protected_) {
+      s = s.copy();
+      protected_ = true;
+    }
+  }
+  // a with every leaf replaced by its right-hand side in the store, else by
+  // the right-hand side of its representative in the partition, else by
+  // that representative.
   static std::pair<Term, Jst> can(const Term& a);
   // A variable equal to a: a itself for a variable, an existing name of a's
   // canonical form, or a new rename variable recorded in the store.
@@ -117,10 +147,7 @@ class Make {
 
 template <class Sh>
 void Make<Sh>::update(const Fact::Equal& e) {
-  if (!protected_) {
-    s = s.copy();
-    protected_ = true;
-  }
+  protect();
   s.update(Infsys::p, e);
 }
 
@@ -134,6 +161,12 @@ std::pair<Term, Jst> Make<Sh>::can(const Term& a) {
     }
     auto [z, rho] = Infsys::p.find(y);
     hyps = Jst::dep2(rho, hyps);
+    // The equation of a class is kept under its representative: a member
+    // must reach it, or its solved value would be ignored.
+    if (const Fact::Equal* e = s.lookup(z)) {
+      hyps = Jst::dep2(e->rho, hyps);
+      return e->rhs;
+    }
     return z;
   };
   Term b = Sh::map(lookup, a);
@@ -199,11 +232,26 @@ void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
 template <class Sh>
 void Make<Sh>::propagate(const Fact::Equal& e) {
   if (s.is_empty()) return;
-  if (!occurs(e.lhs) || !occurs(e.rhs)) return;
-  auto [a, alpha] = find(e.lhs);
-  auto [b, beta] = find(e.rhs);
-  if (Term::eq(a, b)) return;
-  process(Fact::Equal::make(a, b, Jst::dep3(e.rho, alpha, beta)));
+  if (!occurs(e.lhs) && !occurs(e.rhs)) return;
+  if (Term::eq(find(e.lhs).first, find(e.rhs).first)) return;
+  // The side that lost its canonical status is replaced by its
+  // representative's canonical form everywhere, and its own equation, if
+  // any, is solved against that form. Solving find(x) = find(y) instead
+  // would leave a stale variable behind whenever the solver happened to
+  // isolate the representative.
+  for (const Term& m : {e.lhs, e.rhs}) {
+    auto [r, tau] = Infsys::p.find(m);
+    if (Term::eq(r, m)) continue;
+    auto [b, beta] = can(r);
+    const Jst rho = Jst::dep2(tau, beta);
+    fuse1(Fact::Equal{m, b, rho});
+    if (const Fact::Equal* em = s.lookup(m)) {
+      const Fact::Equal old = *em;
+      restrict(m);
+      auto [b1, beta1] = can(r);
+      process(Fact::Equal::make(old.rhs, b1, Jst::dep3(old.rho, tau, beta1)));
+    }
+  }
 }
 
 template <class Sh>

@@ -30,7 +30,7 @@ struct LaSh {
   }
   static Clause disjunction(const Fact::Equal&) { throw NotFound(); }
 };
-using La = Shostak::Make<LaSh>;
+using LaS = Shostak::Make<LaSh>;
 
 // The same theory whose solver gives up on every equation, and which offers
 // a split on every solved equation.
@@ -43,7 +43,7 @@ struct GiveUpSh : LaSh {
 };
 using GiveUp = Shostak::Make<GiveUpSh>;
 
-using D = Driver<La>;
+using D = Driver<LaS>;
 
 class ShostakTest : public InfsysTest {
  protected:
@@ -51,7 +51,7 @@ class ShostakTest : public InfsysTest {
     InfsysTest::SetUp();
     Arith::init();
     Arith::integer_solve = false;
-    La::initialize(Solution::Set());
+    LaS::initialize(Solution::Set());
     GiveUp::initialize(Solution::Set());
   }
   void TearDown() override {
@@ -69,29 +69,29 @@ class ShostakTest : public InfsysTest {
 };
 
 TEST_F(ShostakTest, NamingReusesCanonicalForms) {
-  La::merge(Fact::Equal::make(z, sum({{1, x}, {1, y}}), Jst()));
-  ASSERT_EQ(La::s.to_list().size(), 1u);
+  LaS::merge(Fact::Equal::make(z, sum({{1, x}, {1, y}}), Jst()));
+  ASSERT_EQ(LaS::s.to_list().size(), 1u);
   // A term whose canonical form is z's right side is named by z.
-  auto [v, rho] = La::name(sum({{1, y}, {1, x}}));
+  auto [v, rho] = LaS::name(sum({{1, y}, {1, x}}));
   EXPECT_TRUE(v.same(z));
   // Two different terms with one canonical form get one new name.
   Term t1 = Arith::mk_add(sum({{2, x}}), n(1));
   Term t2 = Term::App::mk_app(Sym::Arith::mk_add(), {n(1), Arith::mk_multq(Q::of_int(2), x)});
-  auto [v1, r1] = La::name(t1);
-  auto [v2, r2] = La::name(t2);
+  auto [v1, r1] = LaS::name(t1);
+  auto [v2, r2] = LaS::name(t2);
   EXPECT_TRUE(v1.same(v2));
-  EXPECT_EQ(La::s.to_list().size(), 2u);
+  EXPECT_EQ(LaS::s.to_list().size(), 2u);
 }
 
 TEST_F(ShostakTest, NamingATermThatCanonizesToAVariable) {
   // With y = x + 1, y - 1 canonizes to x: a new rename variable, merged
   // with x in the partition, names it.
-  La::merge(Fact::Equal::make(y, sum({{1, x}}, 1), Jst()));
-  auto [v, rho] = La::name(sum({{1, y}}, -1));
+  LaS::merge(Fact::Equal::make(y, sum({{1, x}}, 1), Jst()));
+  auto [v, rho] = LaS::name(sum({{1, y}}, -1));
   EXPECT_FALSE(v.same(x));
   EXPECT_TRUE(v.is_var());
   EXPECT_TRUE(Infsys::p.is_equal(v, x));
-  EXPECT_EQ(La::s.to_list().size(), 1u);
+  EXPECT_EQ(LaS::s.to_list().size(), 1u);
 }
 
 TEST_F(ShostakTest, LeavesCanonizeThroughTheirRepresentative) {
@@ -121,10 +121,10 @@ TEST_F(ShostakTest, PropagationOfVariableEqualities) {
   st = D::assert_equal(*st.ok, z, sum({{1, y}}, 2));
   ASSERT_TRUE(st.ok);
   // Two variables that occur nowhere in the store: nothing changes.
-  La::initialize(st.ok->e);
+  LaS::initialize(st.ok->e);
   Infsys::p = st.ok->p;
-  La::propagate(Fact::Equal::make(var("p"), var("q"), Jst()));
-  EXPECT_TRUE(Solution::Set::eq(La::s, st.ok->e));
+  LaS::propagate(Fact::Equal::make(var("p"), var("q"), Jst()));
+  EXPECT_TRUE(Solution::Set::eq(LaS::s, st.ok->e));
   // x = z makes y + 1 = y + 2.
   auto bad = D::assert_equal(*st.ok, x, z);
   ASSERT_TRUE(bad.inconsistent);
@@ -144,13 +144,13 @@ TEST_F(ShostakTest, NoStaleVariableAfterPropagation) {
 }
 
 TEST_F(ShostakTest, InitializeAndFinalizeKeepTheGivenSet) {
-  La::merge(Fact::Equal::make(x, sum({{1, y}}, 1), Jst()));
-  Solution::Set given = La::finalize();
-  La::initialize(given);
-  EXPECT_TRUE(Solution::Set::eq(La::finalize(), given));
-  La::merge(Fact::Equal::make(z, sum({{1, y}}, 2), Jst()));
+  LaS::merge(Fact::Equal::make(x, sum({{1, y}}, 1), Jst()));
+  Solution::Set given = LaS::finalize();
+  LaS::initialize(given);
+  EXPECT_TRUE(Solution::Set::eq(LaS::finalize(), given));
+  LaS::merge(Fact::Equal::make(z, sum({{1, y}}, 2), Jst()));
   EXPECT_EQ(given.to_list().size(), 1u);
-  EXPECT_EQ(La::s.to_list().size(), 2u);
+  EXPECT_EQ(LaS::s.to_list().size(), 2u);
 }
 
 TEST_F(ShostakTest, DisequalitiesAgainstTheStore) {
@@ -162,7 +162,7 @@ TEST_F(ShostakTest, DisequalitiesAgainstTheStore) {
   auto st2 = D::assert_equal(*st.ok, z, sum({{1, y}}, 1));
   ASSERT_TRUE(st2.ok);
   EXPECT_TRUE(st2.ok->p.is_equal(x, z));
-  EXPECT_TRUE(La::diseq_is_falsified(Fact::Diseq::make(x, z, Jst())));
+  EXPECT_TRUE(LaS::diseq_is_falsified(Fact::Diseq::make(x, z, Jst())));
 }
 
 TEST_F(ShostakTest, UnsolvedEquationsMergeTheirNames) {
@@ -177,7 +177,7 @@ TEST_F(ShostakTest, UnsolvedEquationsMergeTheirNames) {
   ASSERT_FALSE(Infsys::g.clauses().is_empty());
   // A theory without splits leaves the input as it was.
   G before = Infsys::g;
-  La::branch();
+  LaS::branch();
   EXPECT_TRUE(G::eq(before, Infsys::g));
 }
 
@@ -185,8 +185,8 @@ TEST_F(ShostakTest, AbstractNamesTheTermInPendingFacts) {
   Term t = sum({{1, x}, {1, y}});
   Term fa = app(fsym("f"), {t});
   Infsys::g.put(Fact::of_equal(Fact::Equal::make(z, fa, Jst())));
-  La::abstract(t);
-  Term v = La::s.inv(t).first;
+  LaS::abstract(t);
+  Term v = LaS::s.inv(t).first;
   EXPECT_EQ(Fact::to_string(Infsys::g.facts().head()), "z = f(" + show(v) + ")");
 }
 

@@ -7,7 +7,7 @@
 // table, tracing, the parameters and help run; the operations that need the
 // logical context or the satisfiability search are not part of the program
 // yet, and each of those fails with Failure("<what>: not available yet")
-// after its command has been read, as do the power products ("*" and "^").
+// after its command has been read.
 #pragma once
 
 #include <optional>
@@ -34,6 +34,7 @@
 #include "theories/bitvector.h"
 #include "theories/coproduct.h"
 #include "theories/funarr.h"
+#include "theories/pprod.h"
 #include "theories/product.h"
 #include "theories/propset.h"
 
@@ -79,8 +80,8 @@ struct ShellActions {
   Term mk_add(const Term& a, const Term& b) { return Arith::mk_add(a, b); }
   Term mk_sub(const Term& a, const Term& b) { return Arith::mk_sub(a, b); }
   Term mk_neg(const Term& a) { return Arith::mk_neg(a); }
-  Term mk_mult(const Term&, const Term&) { unavailable("Pprod.mk_mult"); }
-  Term mk_expt(const Term&, long) { unavailable("Pprod.mk_expt"); }
+  Term mk_mult(const Term& a, const Term& b) { return Pprod::mk_mult(a, b); }
+  Term mk_expt(const Term& a, long n) { return Pprod::mk_expt(a, n); }
   Term mk_create(const Term& a) { return Term::App::mk_app(Sym::Array::mk_create(), {a}); }
   Term mk_select(const Term& a, const Term& i) { return Funarr::mk_select(Term::is_equal, a, i); }
   Term mk_update(const Term& a, const Term& i, const Term& x) {

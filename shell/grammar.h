@@ -198,15 +198,18 @@ class Grammar {
     }
   }
 
-  // The infix levels 1 to 8; 9 is the postfix brackets.
-  Term level(int k) {
-    if (k == 9) return postfix();
+  // The infix levels 1 to 8; 9 is the postfix brackets. With first, the
+  // level's first operand begins with that term, already read.
+  Term level(int k, const std::optional<Term>& first = std::nullopt) {
+    if (k == 9) return postfix(first);
     if (k == 6) {
-      Term t = level(7);
-      while (accept(K::EXPT)) t = a_.mk_expt(t, int_());
+      Term t = level(7, first);
+      // The exponent is a constant, so the power can still be the left
+      // operand of the tighter operators: a ^ 2 :: b is (a ^ 2) :: b.
+      while (accept(K::EXPT)) t = level(7, a_.mk_expt(t, int_()));
       return t;
     }
-    std::vector<Term> operands{level(k + 1)};
+    std::vector<Term> operands{level(k + 1, first)};
     std::vector<K> ops;
     while (level_of(peek().kind) == k) {
       ops.push_back(take().kind);
@@ -269,8 +272,8 @@ class Grammar {
   }
 
   // The postfix brackets, applied left to right to the term before them.
-  Term postfix() {
-    Term t = prefix();
+  Term postfix(const std::optional<Term>& first) {
+    Term t = first ? *first : prefix();
     while (accept(K::LBRA)) {
       if (peek().kind == K::INTCONST && peek2().kind == K::COLON) {
         long i = int_();

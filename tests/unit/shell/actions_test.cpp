@@ -56,6 +56,14 @@ TEST_F(ActionsTest, PrecedenceThroughTheCanonicalTerms) {
     const char* printed;
   };
   const Case cases[] = {
+      {"a + b * c", "a + b*c"},
+      {"(a + b) * c", "b*c + a*c"},
+      {"a * b :: c", "inr(cons(b, c))*a"},
+      {"a :: b ^ 2", "inr(cons(a, b))*inr(cons(a, b))"},
+      {"a ^ 0", "1"},
+      {"-a ^ 2", "a*a"},
+      {"a ^ 2 ^ 3", "a*a*a*a*a*a"},
+      {"2 * a * 3", "6 * a"},
       {"a - b - c", "-1 * c + -1 * b + a"},
       {"a - (b - c)", "c + -1 * b + a"},
       {"a + b[i]", "a + b[i]"},

@@ -80,7 +80,11 @@ struct TextActions {
   Term mk_sub(const Term& a, const Term& b) { return "(" + a + " - " + b + ")"; }
   Term mk_neg(const Term& a) { return "-" + a; }
   Term mk_mult(const Term& a, const Term& b) { return "(" + a + " * " + b + ")"; }
-  Term mk_expt(const Term& a, long n) { return "(" + a + " ^ " + std::to_string(n) + ")"; }
+  Term mk_expt(const Term& a, long n) {
+    Term t = "(" + a + " ^ " + std::to_string(n) + ")";
+    if (auto w = width_of(a)) widths[t] = *w;  // only to test the grouping of ++
+    return t;
+  }
   Term mk_create(const Term& a) { return "create(" + a + ")"; }
   Term mk_select(const Term& a, const Term& i) { return a + "[" + i + "]"; }
   Term mk_update(const Term& a, const Term& i, const Term& x) {
@@ -248,6 +252,10 @@ TEST(GrammarTest, TermPrecedenceAndAssociativity) {
       {"a * b :: c", "(a * inj1(cons(b, c)))"},
       {"a :: b ^ 2", "(inj1(cons(a, b)) ^ 2)"},
       {"a ^ 2 ^ 3", "((a ^ 2) ^ 3)"},
+      {"a * b ^ 2 :: c", "(a * inj1(cons((b ^ 2), c)))"},
+      {"a ^ 2 :: b ^ 3", "(inj1(cons((a ^ 2), b)) ^ 3)"},
+      {"0b1 ^ 2 ++ 0b0", "conc[1,1]((0b1 ^ 2), 0b0)"},
+      {"a ^ 2 [i]", "(a ^ 2)[i]"},
       {"a :: b :: c", "inj1(cons(a, inj1(cons(b, c))))"},
       {"a union b inter c", "ite(a, full, ite(b, c, empty))"},
       {"a inter b union c", "ite(ite(a, b, empty), full, c)"},

@@ -17,6 +17,7 @@
 #include "inference/v.h"
 #include "shell/istate.h"
 #include "shell/kav.h"
+#include "shell/main/server.h"
 #include "shell/settings_seam.h"
 #include "theories/arith.h"
 
@@ -168,9 +169,6 @@ void print_memory_statistics() {
   getrusage(RUSAGE_SELF, &ru);
   Formatter::err_formatter().printf("maximum resident set size: %d kB\n", ru.ru_maxrss);
 }
-
-// Not built yet: serving a port.
-[[noreturn]] void server(long) { throw Failure("Main.server: server mode is not available"); }
 
 }  // namespace
 

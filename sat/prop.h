@@ -16,9 +16,12 @@
 //
 // Freeing a formula does not recurse: a long chain of connectives, as the
 // parser builds for a | b | c | ..., is taken apart with an explicit stack.
+// Printing recurses, and fails with Failure on formulas nested deeper than
+// max_print_depth instead of exhausting the native stack.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -112,9 +115,13 @@ class BasicProp {
     return {*n.name, n.args[0], n.args[1]};
   }
 
+  static constexpr int max_print_depth = 2000;
+
   // Prints p in the current printing mode; no parentheses are added around
-  // operands.
+  // operands. Throws Failure for a formula nested deeper than
+  // max_print_depth.
   static void pp(Formatter& f, const BasicProp& p) {
+    PrintDepth depth;
     const Node& n = *p.node_;
     switch (n.kind) {
       case Kind::True:
@@ -164,6 +171,25 @@ class BasicProp {
     mutable std::vector<BasicProp> args;
     std::optional<Name> name;
     std::optional<Atom> atom;
+  };
+
+  class PrintDepth {
+   public:
+    PrintDepth() {
+      if (++depth_ > max_print_depth) {
+        depth_ = 0;  // the failure leaves every level of this print
+        throw Failure("Prop.pp: formula nested more than " + std::to_string(max_print_depth) +
+                      " levels deep");
+      }
+    }
+    ~PrintDepth() {
+      if (depth_ > 0) --depth_;
+    }
+    PrintDepth(const PrintDepth&) = delete;
+    PrintDepth& operator=(const PrintDepth&) = delete;
+
+   private:
+    static inline int depth_ = 0;
   };
 
   explicit BasicProp(Kind k, std::vector<BasicProp> args = {}, std::optional<Name> x = {},

@@ -115,6 +115,18 @@ TEST(PropTest, PrintsInEachMode) {
   }
 }
 
+TEST(PropTest, PrintingADeepFormulaFailsInsteadOfOverflowing) {
+  auto chain = [](int n) {
+    P p = var("x");
+    for (int i = 0; i < n; ++i) p = P::mk_disj({var("y"), p});
+    return p;
+  };
+  std::string s = text(chain(P::max_print_depth - 1));
+  EXPECT_EQ(s.size(), 4u * (P::max_print_depth - 1) + 1);
+  EXPECT_THROW(text(chain(100000)), Failure);
+  EXPECT_EQ(text(P::mk_neg(var("z"))), "~(z)");  // and printing goes on
+}
+
 TEST(PropTest, LongChainsAreFreedWithoutRecursion) {
   P p = var("x");
   for (int i = 0; i < 100000; ++i) p = P::mk_neg(P::mk_disj({var("y"), p}));

@@ -11,6 +11,8 @@
 
 namespace kav {
 
+static_assert(Infsys::ARITH<La>, "La is an arithmetic inference system");
+
 namespace {
 
 using Q = Mpa::Q;

@@ -71,8 +71,10 @@ class La {
     static T restrict(const T& zs, const Eqn& e);
   };
 
-  // The solution set of linear arithmetic.
+  // The solution set of linear arithmetic, the theory state of the
+  // inference system.
   using S = Solution::Make<ZeroIdx>;
+  using T = S;
 
   // ---- State -------------------------------------------------------------
 

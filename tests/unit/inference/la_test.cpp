@@ -21,8 +21,9 @@ class LaTest : public LaFixture {};
 // ---- Oracle: random sequences of atoms ------------------------------------
 
 // A random constraint; closed ones only (=, <=, >=) unless strict is set.
-Lin random_lin(std::mt19937& rng, int nvars, bool strict) {
-  std::uniform_int_distribution<int> coef(-3, 3), cst(-6, 6), nz(1, 3), pick(0, nvars - 1);
+// Small constants make degenerate rows, and so implied equalities, common.
+Lin random_lin(std::mt19937& rng, int nvars, bool strict, int cmax = 6) {
+  std::uniform_int_distribution<int> coef(-3, 3), cst(-cmax, cmax), nz(1, 3), pick(0, nvars - 1);
   std::uniform_int_distribution<int> op(0, strict ? 5 : 2);
   Lin l;
   l.coef.assign(nvars, 0);
@@ -42,11 +43,40 @@ struct Outcome {
   std::vector<Lin> asserted;
 };
 
+// The basic solution read through the canonical forms satisfies the closure
+// of every asserted constraint (= and the non-strict inequalities).
+std::string check_basic_solution(const Problem& pb) {
+  std::vector<Q> val;
+  for (const Term& x : pb.vars()) val.push_back(Arith::constant_of(La::can(x).first));
+  for (const Lin& l : pb.asserted()) {
+    Q v = Q::of_int(l.c0);
+    for (size_t i = 0; i < l.coef.size(); ++i) v = v + Q::of_int(l.coef[i]) * val[i];
+    bool ok = true;
+    switch (l.op) {
+      case Op::Eq:
+        ok = Q::is_zero(v);
+        break;
+      case Op::Ne:
+        break;
+      case Op::Le:
+      case Op::Lt:
+        ok = Q::is_nonpos(v);
+        break;
+      case Op::Ge:
+      case Op::Gt:
+        ok = Q::is_nonneg(v);
+        break;
+    }
+    if (!ok) return "basic solution violates " + smt_assert(l);
+  }
+  return "";
+}
+
 Outcome run_sequence(Problem& pb, std::mt19937& rng, int length, bool strict,
-                     const std::string& tag) {
+                     const std::string& tag, int cmax = 6) {
   Outcome out;
   for (int i = 0; i < length; ++i) {
-    const Lin l = random_lin(rng, static_cast<int>(pb.vars().size()), strict);
+    const Lin l = random_lin(rng, static_cast<int>(pb.vars().size()), strict, cmax);
     try {
       pb.assert_lin(l);
     } catch (const Jst::Inconsistent& inc) {
@@ -58,8 +88,9 @@ Outcome run_sequence(Problem& pb, std::mt19937& rng, int length, bool strict,
       out.asserted = pb.asserted();
       return out;
     }
-    const std::string why = check_invariants(La::s);
-    EXPECT_EQ(why, "") << tag << " after step " << i;
+    std::string why = check_invariants(La::s);
+    if (why.empty()) why = check_basic_solution(pb);
+    EXPECT_EQ(why, "") << tag << " after step " << i << "\n" << pb.script(pb.asserted());
     if (!why.empty()) break;
   }
   out.asserted = pb.asserted();
@@ -76,6 +107,21 @@ TEST_F(LaTest, RationalSequencesAgreeWithZ3) {
     Outcome o = run_sequence(pb, rng, 7, true, tag);
     if (!o.inconsistent) {
       // The rational fragment is complete: z3 must find the atoms sat.
+      const std::string sc = pb.script(o.asserted);
+      EXPECT_EQ(z3_check(sc), Verdict::Sat) << tag << ": no inconsistency reported\n" << sc;
+    }
+  }
+}
+
+TEST_F(LaTest, DegenerateRationalSequencesAgreeWithZ3) {
+  if (!z3_available()) GTEST_SKIP() << "z3 not available";
+  std::mt19937 rng(99);
+  for (int round = 0; round < rounds(150); ++round) {
+    SetUp();
+    Problem pb(4, Dom::Real);
+    const std::string tag = "degenerate round " + std::to_string(round);
+    Outcome o = run_sequence(pb, rng, 9, true, tag, 1);
+    if (!o.inconsistent) {
       const std::string sc = pb.script(o.asserted);
       EXPECT_EQ(z3_check(sc), Verdict::Sat) << tag << ": no inconsistency reported\n" << sc;
     }
@@ -277,6 +323,148 @@ TEST_F(LaTest, BranchWithoutBoundedVariableRaisesNotFound) {
   Problem pb(1, Dom::Int);
   pb.assert_lin({{1}, -1, Op::Ge});
   EXPECT_THROW(La::branch(), NotFound);
+}
+
+}  // namespace
+}  // namespace kav::la_test
+
+namespace kav::la_test {
+namespace {
+
+using Op = Lin::Op;
+
+class LaEdgeTest : public LaFixture {};
+
+// Beale's problem makes the largest-coefficient rule cycle; the ordered
+// choice must reach its maximum 5/4.
+TEST_F(LaEdgeTest, DegenerateProblemDoesNotCycle) {
+  Problem pb(4, Dom::Real);
+  for (int i = 0; i < 4; ++i) {
+    Lin l{std::vector<long>(4, 0), 0, Op::Ge};
+    l.coef[i] = 1;
+    pb.assert_lin(l);
+  }
+  // 1/4 x0 - 8 x1 - x2 + 9 x3 <= 0 and 1/2 x0 - 12 x1 - 1/2 x2 + 3 x3 <= 0,
+  // scaled to integers; x2 <= 1.
+  pb.assert_lin({{1, -32, -4, 36}, 0, Op::Le});
+  pb.assert_lin({{1, -24, -1, 6}, 0, Op::Le});
+  pb.assert_lin({{0, 0, 1, 0}, -1, Op::Le});
+  // 3/4 x0 - 20 x1 + 1/2 x2 - 6 x3, scaled by 4.
+  const Term obj = pb.poly({{3, -80, 2, -24}, 0, Op::Eq});
+  EXPECT_TRUE(Q::equal(La::sup(obj).first, Q::of_int(5))) << Q::to_string(La::sup(obj).first);
+}
+
+TEST_F(LaEdgeTest, GomoryCutRaisesAnIntegerBound) {
+  for (bool integer : {true, false}) {
+    SetUp();
+    Arith::integer_solve = integer;
+    Problem pb(1, Dom::Int);
+    pb.assert_lin({{1}, 0, Op::Ge});
+    pb.assert_lin({{2}, -1, Op::Ge});  // 2x - 1 >= 0
+    const Q expected = integer ? Q::one() : Q::of_ints(1, 2);
+    EXPECT_TRUE(Q::equal(La::inf(pb.vars()[0]).first, expected)) << integer;
+    EXPECT_EQ(check_invariants(La::s), "");
+  }
+  Arith::integer_solve = true;
+}
+
+TEST_F(LaEdgeTest, Naming) {
+  const Term x = real_var("x"), y = real_var("y");
+  // A variable names itself and nothing is stored.
+  auto [v, rho] = La::name(x);
+  EXPECT_TRUE(v.same(x));
+  EXPECT_TRUE(La::s.is_empty());
+  // 0 gets a zero slack, x + y a rename, and a named term keeps its name.
+  EXPECT_TRUE(Term::Var::is_zero_slack(La::name(num(0)).first));
+  const Term r = La::name(add(x, y)).first;
+  EXPECT_TRUE(Term::Var::is_rename(r));
+  EXPECT_EQ(Name::to_string(Term::Var::name_of(r)).substr(0, 1), "v");
+  EXPECT_TRUE(La::name(add(x, y)).first.same(r));
+  // A term known non-negative gets a non-negative slack.
+  Problem pb(1, Dom::Real);
+  pb.assert_lin({{1}, 0, Op::Ge});
+  const Term k = La::can(pb.vars()[0]).first;
+  ASSERT_TRUE(La::is_slack(k));
+  EXPECT_TRUE(Term::Var::is_nonneg_slack(La::name(add(k, num(2))).first));
+}
+
+TEST_F(LaEdgeTest, EmptySetAnswers) {
+  const Term x = real_var("x"), y = real_var("y");
+  EXPECT_EQ(La::is_equal_or_diseq(x, x).kind(), Jst::Three::X);
+  EXPECT_FALSE(La::is_nonzero(x).has_value());
+  La::propagate(Fact::Equal::make(x, y, Jst()));
+  EXPECT_TRUE(La::s.is_empty());
+  // An application of another theory is not linear arithmetic.
+  const Term fx = Term::App::mk_app(Sym::Uninterp::make(Name::of_string("f")), {x});
+  EXPECT_FALSE(La::is_neg(fx).has_value());
+  EXPECT_TRUE(La::s.is_empty());
+}
+
+TEST_F(LaEdgeTest, ProtectRestoresAfterAnInconsistency) {
+  Problem pb(1, Dom::Real);
+  pb.assert_lin({{1}, -1, Op::Ge});
+  const La::S s0 = La::s;
+  const Partition p0 = Infsys::p;
+  EXPECT_THROW(La::protect([&] { La::process_nonneg(Arith::mk_neg(pb.vars()[0]), Jst()); }),
+               Jst::Inconsistent);
+  EXPECT_TRUE(La::S::eq(s0, La::s));
+  EXPECT_TRUE(Partition::eq(p0, Infsys::p));
+}
+
+TEST_F(LaEdgeTest, InitializeLeavesTheGivenSetAlone) {
+  Problem pb(1, Dom::Real);
+  pb.assert_lin({{1}, -1, Op::Ge});
+  const La::S s0 = La::s;
+  const std::vector<Fact::Equal> before = s0.to_list();
+  La::initialize(s0);
+  pb.assert_lin({{1}, -5, Op::Le});
+  EXPECT_EQ(s0.to_list().size(), before.size());
+  EXPECT_FALSE(La::S::eq(s0, La::s));
+}
+
+TEST_F(LaEdgeTest, IntegerDisequalityOutsideTheRangeGoesToThePartition) {
+  Problem pb(1, Dom::Int);
+  pb.assert_lin({{1}, -4, Op::Ge});
+  pb.assert_lin({{1}, -6, Op::Le});
+  EXPECT_TRUE(Infsys::p.d_of().is_empty());
+  pb.assert_lin({{1}, -9, Op::Ne});
+  EXPECT_FALSE(Infsys::p.d_of().is_empty());
+}
+
+TEST_F(LaEdgeTest, DiophantineNormalForm) {
+  const Term x = int_var("x"), y = int_var("y");
+  const Term half_x = Arith::mk_multq(Q::of_ints(1, 2), x);
+  const Term third_y = Arith::mk_multq(Q::of_ints(1, 3), y);
+  auto [p, n, rho] = La::d_diophantine(Fact::Diseq::make(half_x, add(third_y, num(1)), Jst()));
+  const Term expected = sub(mul(3, x), mul(2, y));
+  EXPECT_TRUE(Term::eq(p, expected) || Term::eq(p, Arith::mk_neg(expected))) << Term::to_string(p);
+  EXPECT_EQ(Mpa::Z::to_string(n), Term::eq(p, expected) ? "6" : "-6");
+}
+
+TEST_F(LaEdgeTest, BranchOnASingleValueAddsNothing) {
+  Problem pb(1, Dom::Int);
+  pb.assert_lin({{1}, -2, Op::Ge});
+  pb.assert_lin({{1}, -2, Op::Le});
+  try {
+    La::branch();
+  } catch (const NotFound&) {
+  }
+  EXPECT_TRUE(Infsys::g.clauses().is_empty());
+}
+
+TEST_F(LaEdgeTest, PrintingTheTableau) {
+  Problem pb(1, Dom::Real);
+  pb.assert_lin({{1}, 0, Op::Ge});
+  pb.assert_lin({{1}, -3, Op::Le});
+  auto print = [](La::Tag tag) {
+    return Pretty::to_string([tag](Formatter& f, const La::S& s) { La::pp(tag, f, s); }, La::s);
+  };
+  La::index = false;
+  EXPECT_EQ(print(La::Tag::T).find("Zero Index"), std::string::npos) << print(La::Tag::T);
+  La::index = true;
+  EXPECT_NE(print(La::Tag::T).find("\nZero Index: "), std::string::npos);
+  La::index = false;
+  EXPECT_EQ(print(La::Tag::R), "{}");
 }
 
 }  // namespace

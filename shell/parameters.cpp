@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/pretty.h"
 #include "inference/fact.h"
+#include "inference/solution.h"
 #include "inference/v.h"
 #include "shell/istate.h"
 #include "shell/kav.h"
@@ -31,7 +32,7 @@ bool* switch_of(Parameters p) {
     case Parameters::IntegerSolve:
       return &Arith::integer_solve;
     case Parameters::Index:
-      return &S::solution_pp_index;
+      return &Solution::pp_index;
     case Parameters::Diff:
       return &Istate::diff;
     case Parameters::Pretty:

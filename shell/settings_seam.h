@@ -11,7 +11,6 @@
 
 namespace kav::SettingsSeam {
 
-inline bool solution_pp_index = false;            // Solution::pp_index
 inline long context_coi_enabled = 0;              // Context::coi_enabled
 inline bool context_statistics = false;           // Context::statistics
 inline long context_syntactic_coi_min = -1;       // Context::syntactic_coi_min

@@ -14,6 +14,7 @@
 #include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "foundation/version.h"
+#include "inference/solution.h"
 #include "inference/v.h"
 #include "shell/istate.h"
 #include "shell/kav.h"
@@ -69,7 +70,7 @@ const std::vector<Option>& options() {
   static const std::vector<Option> table = {
       {"-timings", set_true(cell(timing_flag)), "Print timings"},
       {"-profiles", set_true(cell(Tools::profiling)), "Print profiles"},
-      {"-index", set_true(cell(S::solution_pp_index)), "Print internal indices"},
+      {"-index", set_true(cell(Solution::pp_index)), "Print internal indices"},
       {"-prompt", StringAction(Istate::set_prompt), "Set prompt"},
       {"-pp", StringAction([](const std::string& s) { Pretty::flag = Pretty::Mode::of_string(s); }),
        "Pretty-printing mode ([mixfix | prefix | sexpr]) "},

@@ -12,6 +12,7 @@
 #include "foundation/error.h"
 #include "foundation/pretty.h"
 #include "inference/fact.h"
+#include "inference/solution.h"
 #include "inference/v.h"
 #include "shell/init.h"
 #include "shell/istate.h"
@@ -99,7 +100,7 @@ TEST_F(ParametersTest, SetReachesTheSettingsThatTheOptionsWrite) {
       {Parameters::Statistics, &SettingsSeam::prop_statistics},
       {Parameters::Justifications, &Fact::print_justification},
       {Parameters::IntegerSolve, &Arith::integer_solve},
-      {Parameters::Index, &SettingsSeam::solution_pp_index},
+      {Parameters::Index, &Solution::pp_index},
       {Parameters::Diff, &Istate::diff},
   };
   for (const Case& c : cases) {

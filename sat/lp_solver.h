@@ -139,6 +139,29 @@ class LPSolver {
   bool conflict_resolution_first_uip();
   bool conflict_resolution_only_decided();
 
+  // --- preprocessing at level 0 (lp_solver_preprocessing.cpp)
+  // Fixes the propositions below lit that occur with one polarity only.
+  void apply_polarity_optimization(int lit);
+  // Records the polarities below l reached with force (1 positive, 2
+  // negative, 3 both), marking the formulas in visit_marks; true when no atom
+  // is below l.
+  bool apply_polarity_optimization_main_loop(int l, int force, std::vector<int>& polarities);
+  // Merges the literals that imply each other through the binary conjuncts of
+  // the root; false when a literal is merged with its negation.
+  bool apply_implication_graph_optimization();
+  // Probes both values of every unassigned formula with at least
+  // lookahead_min_parents parents and keeps what both probes agree on; false
+  // when the formula is found unsatisfiable.
+  bool apply_lookahead_optimization();
+  void compute_lookahead_intersection(const std::vector<int>& current,
+                                      const std::vector<int>& saved, std::vector<int>& out) const;
+  // Assigns the values of out that differ from the current ones, and
+  // propagates; false on a conflict.
+  bool consume_intersection(const std::vector<int>& out);
+  unsigned literal2node_id(int lit) const;
+  int node_id2literal(unsigned node) const;
+  void dump_implication_graph(std::ostream& os);
+
   // --- debug output
   void dump_internal_info(std::ostream& os) const;
   void dump_clause(std::ostream& os, unsigned k) const;
@@ -211,7 +234,10 @@ class LPSolver {
   growable_queue<int> activation_queue;
 
  private:
-  unsigned deleted_records_ = 0;  // deleted clauses whose records are not yet recycled
+  unsigned deleted_records_ = 0;
+  unsigned probe_trail_size_ = 0;
+  void open_probe();
+  void close_probe();  // deleted clauses whose records are not yet recycled
   void init_formula(unsigned id);
   void expand_formula_capacity();
   IdList& watches_of(int lit) {

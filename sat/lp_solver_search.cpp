@@ -21,6 +21,7 @@ bool LPSolver::is_satisfiable(int lit) {
   initialize_solver();
   root = lit;
   if (verbose) std::cerr << "  preprocessing...\n";
+  if (polarity_optimization) apply_polarity_optimization(lit);
   if (verbose) std::cerr << "    internalizing formula...\n";
   internalize_formula(id_of(lit));
   auto give_up = [&] {
@@ -28,8 +29,10 @@ bool LPSolver::is_satisfiable(int lit) {
     return false;
   };
   if (!assign_formula(lit, 1, 0)) return give_up();
+  if (implication_graph_optimization && !apply_implication_graph_optimization()) return give_up();
   if (verbose) std::cerr << "    propagating extended constraints...\n";
   if (propagate_rich_constraints() != 0) return give_up();
+  if (lookahead_optimization && !apply_lookahead_optimization()) return give_up();
   if (verbose) std::cerr << "    preparing depth first search...\n";
   if (!internalize_formula_as_clauses(lit)) return give_up();
   if (branching_mode == 0 && !activated_marks.empty() && !activated_marks[id_of(lit)]) {

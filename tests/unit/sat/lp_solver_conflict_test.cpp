@@ -210,5 +210,89 @@ TEST(SearchLoop, VerbosePhasesAndCleanups) {
       << err;
 }
 
+// -------------------------------------------------------------------------
+// Preprocessing
+
+class PreprocessingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* n : {"a", "b", "c", "d"}) v.push_back(m.create_proposition(n));
+  }
+  std::unique_ptr<LPSolver> solver(int root) {
+    auto s = std::make_unique<LPSolver>(&m, false, 64, 64, 64);
+    s->branching_mode = 1;
+    s->deallocate_activation_mode_arrays();
+    s->first_uip = 1;
+    s->root = root;
+    return s;
+  }
+  LPFormulaManager m{64, 64, 64};
+  std::vector<int> v;
+};
+
+TEST_F(PreprocessingTest, PolarityFixesOnePolarityPropositionsOnly) {
+  int a = v[0], b = v[1], c = v[2], d = v[3];
+  int atom = m.create_atom(10, 11);
+  // (-a or b) and (c iff d) and (atom or b)
+  int conj[3] = {m.create_or(-a, b), m.create_iff(c, d), m.create_or(atom, b)};
+  int f = m.normalize_formula(m.create_and(3, conj));
+  auto s = solver(f);
+  s->apply_polarity_optimization(f);
+  EXPECT_EQ(s->resolve(a), -1);
+  EXPECT_EQ(s->resolve(b), 1);
+  EXPECT_EQ(s->resolve(c), c);  // under an IFF: both polarities
+  EXPECT_EQ(s->resolve(d), d);
+  EXPECT_EQ(s->resolve(atom), atom);  // atoms are never fixed
+  for (unsigned char mark : s->visit_marks) EXPECT_EQ(mark, 0);
+}
+
+TEST_F(PreprocessingTest, ImplicationGraphMergesAndRefutes) {
+  int a = v[0], b = v[1], c = v[2];
+  auto run = [&](std::vector<int> conj, bool* ok) {
+    int f = m.normalize_formula(m.create_and(static_cast<unsigned>(conj.size()), conj.data()));
+    auto s = solver(f);
+    s->verbose = true;
+    testing::internal::CaptureStderr();
+    *ok = s->apply_implication_graph_optimization();
+    std::string err = testing::internal::GetCapturedStderr();
+    return std::make_pair(std::move(s), err);
+  };
+  bool ok = false;
+  auto [none, err0] = run({m.create_iff(a, b), c}, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(err0, "    applying implication graph optimization... not applicable\n");
+  EXPECT_EQ(none->num_implication_graph_assignments, 0u);
+
+  auto [merged, err1] = run({m.create_or(-a, b), m.create_or(-b, a), m.create_or(b, c)}, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(err1, "    applying implication graph optimization...\n");
+  EXPECT_EQ(merged->resolve(b), a);
+  EXPECT_EQ(merged->resolve(-a), -a);
+  EXPECT_GT(merged->num_implication_graph_assignments, 0u);
+
+  auto [refuted, err2] =
+      run({m.create_or(-a, b), m.create_or(-b, a), m.create_or(a, b), m.create_or(-a, -b)}, &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(PreprocessingTest, LookaheadKeepsWhatBothProbesAgreeOn) {
+  int a = v[0], b = v[1], c = v[2];
+  // a or b, and -a or b: b holds either way; a has both parents.
+  int conj[2] = {m.create_or(a, b), m.create_or(-a, b)};
+  int f = m.normalize_formula(m.create_and(2, conj));
+  auto s = solver(f);
+  s->lookahead_min_parents = 2;
+  s->internalize_formula(static_cast<unsigned>(f < 0 ? -f : f));
+  ASSERT_TRUE(s->assign_formula(f, 1, 0));
+  ASSERT_EQ(s->propagate_rich_constraints(), 0);
+  ASSERT_EQ(s->resolve(b), b);
+  ASSERT_TRUE(s->apply_lookahead_optimization());
+  EXPECT_EQ(s->resolve(b), 1);
+  EXPECT_EQ(s->resolve(a), a);
+  EXPECT_EQ(s->decision_level, 0u);
+  EXPECT_GE(s->num_lookahead_assignments, 1u);
+  (void)c;
+}
+
 }  // namespace
 }  // namespace kav

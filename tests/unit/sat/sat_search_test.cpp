@@ -227,25 +227,32 @@ struct Mode {
   bool subsume;
   unsigned cleanup_period;
   unsigned clause_relevance;
+  bool polarity, implication_graph, lookahead;
 };
 
 const std::vector<Mode> modes = {
-    {"default", 1, 1, true, 4000, 100},
-    {"no subsumption", 1, 1, false, 4000, 100},
-    {"decisions only", 1, 0, true, 4000, 100},
-    {"atomic decisions", 2, 1, true, 4000, 100},
-    {"activation", 0, 1, true, 4000, 100},
-    {"activation, decisions only", 0, 0, false, 4000, 100},
-    {"eager cleanup", 1, 1, true, 3, 1},
+    {"default", 1, 1, true, 4000, 100, false, false, false},
+    {"no subsumption", 1, 1, false, 4000, 100, false, false, false},
+    {"decisions only", 1, 0, true, 4000, 100, false, false, false},
+    {"atomic decisions", 2, 1, true, 4000, 100, false, false, false},
+    {"activation", 0, 1, true, 4000, 100, false, false, false},
+    {"activation, decisions only", 0, 0, false, 4000, 100, false, false, false},
+    {"eager cleanup", 1, 1, true, 3, 1, false, false, false},
+    {"polarity", 1, 1, true, 4000, 100, true, false, false},
+    {"implication graph", 1, 1, true, 4000, 100, false, true, false},
+    {"lookahead", 1, 1, true, 4000, 100, false, false, true},
+    {"all preprocessing", 1, 1, true, 4000, 100, true, true, true},
 };
 
 // Runs a solver in the given mode as the driver would; the model, when there
 // is one, is checked against the formula by the solver and returned through
 // value.
+std::unique_ptr<LPSolver> last_solver;
+
 bool solve_in_mode(const Mode& mode, int f, bool explain, std::function<int(int)>* value) {
   LPFormulaManager& m = *sat_formula_manager;
   int normal = m.normalize_formula(f);
-  static std::unique_ptr<LPSolver> s;
+  std::unique_ptr<LPSolver>& s = last_solver;
   s = std::make_unique<LPSolver>(&m, explain, 1024, 1024, 64);
   s->branching_mode = mode.branching_mode;
   if (mode.branching_mode != 0) s->deallocate_activation_mode_arrays();
@@ -253,13 +260,18 @@ bool solve_in_mode(const Mode& mode, int f, bool explain, std::function<int(int)
   s->remove_subsumed_clauses = mode.subsume;
   s->cleanup_period = mode.cleanup_period;
   s->clause_relevance = mode.clause_relevance;
+  s->polarity_optimization = mode.polarity;
+  s->implication_graph_optimization = mode.implication_graph;
+  s->lookahead_optimization = mode.lookahead;
+  s->lookahead_min_parents = 1;
   bool answer = s->is_satisfiable(normal);
   if (answer) {
     s->compute_relevant_atoms(normal);
     EXPECT_TRUE(s->check_assignment(normal)) << mode.name;
     *value = [](int l) {
-      if (s->relevant_atoms.count(id_of(l)) == 0) return 0;
-      int r = s->resolve(l);
+      const std::unique_ptr<LPSolver>& t = last_solver;
+      if (t->relevant_atoms.count(id_of(l)) == 0) return 0;
+      int r = t->resolve(l);
       return r == 1 || r == -1 ? r : 0;
     };
   }
@@ -268,16 +280,25 @@ bool solve_in_mode(const Mode& mode, int f, bool explain, std::function<int(int)
 
 TEST_F(SatSearchTest, EveryModeAgreesWithBruteForce) {
   std::mt19937 rng(5);
+  unsigned merged = 0, probed = 0;
   for (unsigned round = 0; round < 120; ++round) {
     sat_finalize();
     sat_initialize();
     unsigned n = 4 + round % 9;
     std::vector<int> v = vars(n);
     int f;
-    if (round % 2 == 0) {
+    if (round % 3 == 0) {
       f = test::random_formula(m(), rng, v, 2 * n + rng() % (2 * n), 2 + rng() % 4);
-    } else {
+    } else if (round % 3 == 1) {
       test::Cnf cnf = test::random_3cnf(rng, n, static_cast<unsigned>(n * 4.5));
+      f = cnf_formula(cnf, v);
+    } else {
+      // Binary clauses whose implications form cycles, and a few longer ones.
+      test::Cnf cnf = test::random_3cnf(rng, n, n / 2);
+      for (unsigned c = 0; c < n + n / 2; ++c) {
+        int x = static_cast<int>(1 + rng() % n), y = static_cast<int>(1 + rng() % n);
+        if (x != y) cnf.clauses.push_back({rng() % 2 ? x : -x, rng() % 2 ? y : -y});
+      }
       f = cnf_formula(cnf, v);
     }
     bool any = false;
@@ -290,6 +311,8 @@ TEST_F(SatSearchTest, EveryModeAgreesWithBruteForce) {
       std::function<int(int)> value;
       bool answer = solve_in_mode(mode, f, false, &value);
       ASSERT_EQ(answer, any) << mode.name << ", round " << round;
+      merged += last_solver->num_implication_graph_assignments;
+      probed += last_solver->num_lookahead_assignments;
       if (!answer) continue;
       for (char unknown : {0, 1}) {
         std::vector<char> atomic(m().next_id(), 0);
@@ -298,6 +321,8 @@ TEST_F(SatSearchTest, EveryModeAgreesWithBruteForce) {
       }
     }
   }
+  EXPECT_GT(merged, 0u);
+  EXPECT_GT(probed, 0u);
 }
 
 TEST_F(SatSearchTest, ConstantAndFixedRoots) {
@@ -374,7 +399,7 @@ TEST_F(SatSearchTest, MockTheoryAgreesWithExclusionClauses) {
     bool expected = kav_sat(judge_formula, false) == 1;
     (expected ? sat_count : unsat_count) += 1;
     for (const Setting& st : settings)
-      for (const Mode& mode : {modes[0], modes[2], modes[4]}) {
+      for (const Mode& mode : {modes[0], modes[2], modes[4], modes[10]}) {
         std::string where = "round " + std::to_string(round) + ", " + mode.name +
                             (st.explain ? ", explained" : ", refined ") +
                             std::to_string(st.refinements) + (st.padded ? ", padded" : "");

@@ -2,7 +2,9 @@
 // SATLIB collection (uf50/uuf50: 50 variables, 218 clauses; uf100/uuf100: 100
 // variables, 430 clauses; "uf" satisfiable, "uuf" unsatisfiable), generated
 // here with fixed seeds. Each family's counters give minisat's processor time
-// on the same instances (as minisat reports it) and the ratio of the two.
+// on the same instances as minisat reports it (minisat_raw_s, which includes
+// its start-up), the same less the time it reports for a one-clause instance
+// (minisat_s), and the ratios of our time to each.
 //
 //   cmake --preset release && cmake --build build/release --target sat_solver_bench
 //   build/release/bench/sat_solver_bench
@@ -100,11 +102,16 @@ void run_family(benchmark::State& state, int vars, int clauses, bool satisfiable
     for (const auto& c : instances) benchmark::DoNotOptimize(solve(c, vars));
     ours += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   }
-  double theirs = 0;
-  for (const auto& c : instances) theirs += minisat_seconds(c, vars);
+  double raw = 0, startup = 0;
+  for (const auto& c : instances) raw += minisat_seconds(c, vars);
+  const Clauses trivial = {{1, 2, 3}};
+  for (int i = 0; i < count; ++i) startup += minisat_seconds(trivial, 3);
+  double theirs = raw > startup ? raw - startup : 0;
   ours /= static_cast<double>(state.iterations());
   state.counters["kav_s"] = ours;
+  state.counters["minisat_raw_s"] = raw;
   state.counters["minisat_s"] = theirs;
+  state.counters["ratio_raw"] = raw > 0 ? ours / raw : 0;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 

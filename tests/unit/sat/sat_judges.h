@@ -18,6 +18,16 @@
 
 namespace kav::test {
 
+// The randomized tests run their fixed counts in CI; KAV_SAT_SCALE=k runs k
+// times as many rounds and adds the hardest sizes:
+//   KAV_SAT_SCALE=20 build/debug/sat/kav_sat_tests --gtest_filter='SatSearch*'
+inline unsigned scale() {
+  const char* s = std::getenv("KAV_SAT_SCALE");
+  int k = s == nullptr ? 1 : std::atoi(s);
+  return k < 1 ? 1 : static_cast<unsigned>(k);
+}
+inline unsigned scaled(unsigned rounds) { return rounds == 0 ? scale() - 1 : rounds * scale(); }
+
 struct Cnf {
   unsigned vars = 0;
   std::vector<std::vector<int>> clauses;

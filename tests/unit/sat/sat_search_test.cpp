@@ -159,9 +159,9 @@ TEST_F(SatSearchTest, Random3CnfAgainstBruteForceAndMinisat) {
   };
   std::vector<Size> sizes = {{6, 4.5, 40},   {10, 3.5, 30}, {12, 4.26, 30}, {12, 5.0, 30},
                              {20, 4.26, 20}, {50, 3.5, 6},  {50, 4.26, 8},  {100, 4.26, 4},
-                             {100, 5.0, 4},  {200, 3.5, 3}};
+                             {100, 5.0, 4},  {200, 3.5, 3}, {200, 4.26, 0}, {200, 5.0, 0}};
   for (const Size& size : sizes)
-    for (unsigned round = 0; round < size.rounds; ++round) {
+    for (unsigned round = 0; round < test::scaled(size.rounds); ++round) {
       sat_finalize();
       sat_initialize();
       unsigned num_clauses = static_cast<unsigned>(size.vars * size.ratio);
@@ -189,10 +189,10 @@ TEST_F(SatSearchTest, RandomFormulasWithSharedSubformulas) {
   bool external = !test::external_solver().empty();
   std::mt19937 rng(99);
   unsigned sat_count = 0, unsat_count = 0;
-  for (unsigned round = 0; round < 300; ++round) {
+  for (unsigned round = 0; round < test::scaled(300); ++round) {
     sat_finalize();
     sat_initialize();
-    unsigned n = round < 200 ? 3 + round % 10 : 20 + round % 20;
+    unsigned n = round % 3 != 2 ? 3 + round % 10 : 20 + round % 20;
     std::vector<int> v = vars(n);
     int f = test::random_formula(m(), rng, v, 2 * n + rng() % (3 * n), 2 + rng() % 5);
     std::string where = "round " + std::to_string(round);
@@ -281,7 +281,7 @@ bool solve_in_mode(const Mode& mode, int f, bool explain, std::function<int(int)
 TEST_F(SatSearchTest, EveryModeAgreesWithBruteForce) {
   std::mt19937 rng(5);
   unsigned merged = 0, probed = 0;
-  for (unsigned round = 0; round < 120; ++round) {
+  for (unsigned round = 0; round < test::scaled(120); ++round) {
     sat_finalize();
     sat_initialize();
     unsigned n = 4 + round % 9;
@@ -388,7 +388,7 @@ TEST_F(SatSearchTest, MockTheoryAgreesWithExclusionClauses) {
   std::vector<Setting> settings = {{true, false, 0},  {true, true, 0},   {false, false, 0},
                                    {false, false, 1}, {false, false, 3}, {false, true, 3}};
   unsigned theory_conflicts = 0, sat_count = 0, unsat_count = 0;
-  for (unsigned round = 0; round < 150; ++round) {
+  for (unsigned round = 0; round < test::scaled(150); ++round) {
     sat_finalize();
     sat_initialize();
     unsigned num_atoms = 3 + round % 7, num_props = 1 + round % 4;

@@ -1,0 +1,40 @@
+// Cop: the inference system of the theory cop (injections), the generic
+// Shostak system over the Coproduct canonizer and solver.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/term.h"
+#include "foundation/th.h"
+#include "inference/clause.h"
+#include "inference/fact.h"
+#include "inference/shostak.h"
+#include "theories/coproduct.h"
+
+namespace kav {
+namespace Cop {
+
+// The parameter of the Shostak system.
+struct T {
+  static Th th() { return Th::cop; }
+  static Term map(const std::function<Term(const Term&)>& f, const Term& a) {
+    return Coproduct::map(f, a);
+  }
+  // Jst::Inconsistent with e's justification when e has no solution.
+  static std::vector<Fact::Equal> solve(const Fact::Equal& e) {
+    return Shostak::solve_with(
+        [](const Term& a, const Term& b) {
+          return Coproduct::solve({a, b});
+        },
+        e);
+  }
+  // No case split: NotFound.
+  [[noreturn]] static Clause disjunction(const Fact::Equal&) { throw NotFound(); }
+};
+
+using Infsys = Shostak::Make<T>;
+
+}  // namespace Cop
+}  // namespace kav

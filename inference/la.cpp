@@ -41,17 +41,6 @@ bool is_fresh_la(const Term& t) { return t.is_var() && Term::Var::is_fresh(Th::l
 bool has_pos(const Term& a) { return !Arith::Monomials::Pos::is_empty(a); }
 bool has_neg(const Term& a) { return !Arith::Monomials::Neg::is_empty(a); }
 
-// The T rows in which x has a negative coefficient.
-std::vector<Eqn> negdep(const Term& x) {
-  std::vector<Eqn> rows;
-  for (const Term& k : La::s.dep(x)) {
-    std::optional<Eqn> e = La::equation(k);
-    if (e != std::nullopt && La::is_slack(e->lhs) && La::occurs_negatively(x, *e))
-      rows.push_back(*e);
-  }
-  return rows;
-}
-
 }  // namespace
 
 // ---- Solution set ----------------------------------------------------------
@@ -650,7 +639,7 @@ void La::pivot(const Term& y) {
 
 std::pair<Mpa::Q, Fact::Equal> La::gain(const Term& x) {
   std::optional<std::pair<Q, Eqn>> best;
-  for (const Eqn& row : negdep(x)) {
+  for (const Eqn& row : Negdep::rows(x)) {
     const Q q = Arith::coefficient_of(x, row.rhs);
     const Q g = Q::div(Arith::constant_of(row.rhs), Q::minus(q));
     if (!best || Q::lt(g, best->first) ||
@@ -659,6 +648,27 @@ std::pair<Mpa::Q, Fact::Equal> La::gain(const Term& x) {
   }
   if (!best) throw Unbounded();
   return *best;
+}
+
+std::vector<Fact::Equal> La::Negdep::rows(const Term& x) {
+  std::vector<Eqn> out;
+  for (const Term& k : s.dep(x)) {
+    std::optional<Eqn> e = equation(k);
+    if (e && is_slack(e->lhs) && occurs_negatively(x, *e)) out.push_back(*e);
+  }
+  return out;
+}
+
+Term::Var::Set La::Negdep::get(const Term& x) {
+  Term::Var::Set ks;
+  for (const Eqn& e : rows(x)) ks = ks.add(e.lhs);
+  return ks;
+}
+
+Fact::Equal La::Negdep::choose(const Term& x) {
+  std::vector<Eqn> r = rows(x);
+  if (r.empty()) throw NotFound();
+  return r.front();
 }
 
 bool La::is_unbounded(const Term& x) {

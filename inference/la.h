@@ -229,8 +229,29 @@ class La {
   // The minimum ratio c / -q over the T rows with a negative coefficient q
   // of x, ties to the least left variable; Unbounded when there is none.
   static std::pair<Q, Eqn> gain(const Term& x);
-  // No T row has a negative coefficient of x.
+  // No T row has a negative coefficient of x: increasing x decreases no
+  // row, so no row limits it.
   static bool is_unbounded(const Term& x);
+  // The T rows in which a variable has a negative coefficient, in the order
+  // of the dependency index.
+  struct Negdep {
+    static std::vector<Eqn> rows(const Term& x);
+    // Their left variables.
+    static Term::Var::Set get(const Term& x);
+    // The first; NotFound when there is none.
+    static Eqn choose(const Term& x);
+    static bool is_empty(const Term& x) { return is_unbounded(x); }
+    template <class P>
+    static bool for_all(const Term& x, P&& p) {
+      for (const Eqn& e : rows(x))
+        if (!p(e)) return false;
+      return true;
+    }
+    template <class F>
+    static void iter(const Term& x, F&& f) {
+      for (const Eqn& e : rows(x)) f(e);
+    }
+  };
   static std::optional<Term> choose_negvar_with_no_smaller_gain(const Term& a);
   // y solved from a row whose constant is <= 0 with y unbounded and of
   // positive coefficient; nothing when there is none.
@@ -246,6 +267,8 @@ class La {
   // Turns the slacks that the tableau forces to 0 into equations (when
   // do_infer is set).
   static void infer();
+  // The zero candidates left after the initial pass and the refinement.
+  static Term::Var::Set analyze() { return analyze_refine(analyze_initial()); }
   static Term::Var::Set analyze_initial();
   static Term::Var::Set analyze_independent_zeros(const Term::Var::Set& zs);
   static Term::Var::Set analyze_refine(Term::Var::Set zs);

@@ -469,3 +469,105 @@ TEST_F(LaEdgeTest, PrintingTheTableau) {
 
 }  // namespace
 }  // namespace kav::la_test
+
+namespace kav::la_test {
+namespace {
+
+using Op = Lin::Op;
+
+class LaIntBoundsTest : public LaFixture {};
+
+// Over small integer boxes: sup is at least the greatest value of the
+// objective at an integer point (found by brute force), and the constraints
+// it cites leave nothing above it for z3.
+TEST_F(LaIntBoundsTest, SupBoundsEveryIntegerPoint) {
+  std::mt19937 rng(31337);
+  std::uniform_int_distribution<int> coef(-3, 3), hi(1, 4);
+  const int n = 2;
+  for (int round = 0; round < rounds(60); ++round) {
+    SetUp();
+    Problem pb(n, Dom::Int);
+    std::vector<long> top(n);
+    bool inconsistent = false;
+    try {
+      for (int i = 0; i < n; ++i) {
+        top[i] = hi(rng);
+        Lin lo{std::vector<long>(n, 0), 0, Op::Ge};
+        lo.coef[i] = 1;
+        Lin up{std::vector<long>(n, 0), -top[i], Op::Le};
+        up.coef[i] = 1;
+        pb.assert_lin(lo);
+        pb.assert_lin(up);
+      }
+      for (int k = 0; k < 2; ++k) pb.assert_lin(random_lin(rng, n, true, 3));
+    } catch (const Jst::Inconsistent&) {
+      inconsistent = true;
+    }
+    // The integer points of the box that satisfy every constraint.
+    Lin obj{{coef(rng), coef(rng)}, 0, Op::Le};
+    std::optional<long> best;
+    for (long a = 0; a <= top[0]; ++a)
+      for (long b = 0; b <= top[1]; ++b) {
+        bool ok = true;
+        for (const Lin& l : pb.asserted()) {
+          const long v = l.c0 + l.coef[0] * a + l.coef[1] * b;
+          switch (l.op) {
+            case Op::Eq:
+              ok = ok && v == 0;
+              break;
+            case Op::Ne:
+              ok = ok && v != 0;
+              break;
+            case Op::Lt:
+              ok = ok && v < 0;
+              break;
+            case Op::Le:
+              ok = ok && v <= 0;
+              break;
+            case Op::Gt:
+              ok = ok && v > 0;
+              break;
+            case Op::Ge:
+              ok = ok && v >= 0;
+              break;
+          }
+        }
+        const long o = obj.coef[0] * a + obj.coef[1] * b;
+        if (ok && (!best || o > *best)) best = o;
+      }
+    const std::string tag = "int bounds round " + std::to_string(round);
+    if (inconsistent) {
+      EXPECT_FALSE(best.has_value()) << tag << ": inconsistent, yet a point exists";
+      continue;
+    }
+    auto [q, rho] = La::sup(pb.poly(obj));
+    if (best) {
+      EXPECT_TRUE(Q::ge(q, Q::of_int(*best))) << tag;
+    }
+    std::vector<Lin> cited;
+    EXPECT_TRUE(pb.constraints_of(rho, &cited)) << tag;
+    if (z3_available()) {
+      // d·obj > n for q = n/d keeps the script integral.
+      const std::string above = "(assert (> (* " + Mpa::Z::to_string(Q::denominator(q)) + " " +
+                                smt_poly(obj) + ") " + smt_q(Q::of_z(Q::numerator(q))) + "))\n";
+      EXPECT_EQ(z3_check(pb.script(cited, above)), Verdict::Unsat) << tag;
+    }
+  }
+}
+
+TEST_F(LaIntBoundsTest, WithoutProofsInconsistenciesStillFollow) {
+  Jst::Mode::set(Jst::Mode::No);
+  Problem pb(2, Dom::Real);
+  pb.assert_lin({{1, 0}, 0, Op::Ge});
+  pb.assert_lin({{0, 1}, 0, Op::Ge});
+  try {
+    pb.assert_lin({{1, 1}, 1, Op::Le});
+    ADD_FAILURE() << "x, y >= 0 and x + y <= -1 accepted";
+  } catch (const Jst::Inconsistent& inc) {
+    EXPECT_TRUE(inc.jst().is_empty());
+  }
+  Jst::Mode::set(Jst::Mode::Dep);
+}
+
+}  // namespace
+}  // namespace kav::la_test

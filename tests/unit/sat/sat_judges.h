@@ -140,6 +140,42 @@ inline Cnf clause_form(const LPFormulaManager& m, int f) {
   return cnf;
 }
 
+// An SMT-LIB script asserting literal f, one definition per formula id so that
+// shared subformulas stay shared; atomic formulas are Boolean constants.
+inline std::string smt_script(const LPFormulaManager& m, int f) {
+  std::string out = "(set-logic QF_UF)\n";
+  auto lit = [](int l) {
+    std::string name = l == 1 || l == -1 ? "true" : "f" + std::to_string(l < 0 ? -l : l);
+    return l < 0 ? "(not " + name + ")" : name;
+  };
+  for (unsigned id = 2; id < m.next_id(); ++id) {
+    const LPFormula& r = m.formula(id);
+    std::string name = "f" + std::to_string(id);
+    switch (r.kind) {
+      case LP_PROPOSITION:
+      case LP_ATOM:
+        out += "(declare-const " + name + " Bool)\n";
+        continue;
+      case LP_OR:
+        out += "(define-fun " + name + " () Bool (or";
+        for (unsigned i = 0; i < r.num_args; ++i) out += " " + lit(m.arg(id, i));
+        out += "))\n";
+        continue;
+      case LP_IFF:
+        out += "(define-fun " + name + " () Bool (= " + lit(m.arg(id, 0)) + " " +
+               lit(m.arg(id, 1)) + "))\n";
+        continue;
+      case LP_ITE:
+        out += "(define-fun " + name + " () Bool (ite " + lit(m.arg(id, 0)) + " " +
+               lit(m.arg(id, 1)) + " " + lit(m.arg(id, 2)) + "))\n";
+        continue;
+      case LP_EXISTS:
+        std::abort();
+    }
+  }
+  return out + "(assert " + lit(f) + ")\n(check-sat)\n";
+}
+
 // A random formula over the given leaves with shared subformulas: a pool of
 // literals grows by connectives over earlier members; the root is the
 // conjunction of a few members.

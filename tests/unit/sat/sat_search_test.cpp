@@ -14,6 +14,7 @@
 #include "sat/kav_interface.h"
 #include "sat/lp_solver.h"
 #include "sat/sat_api.h"
+#include "tests/support/z3.h"
 #include "tests/unit/sat/formula_eval.h"
 #include "tests/unit/sat/sat_judges.h"
 
@@ -187,6 +188,7 @@ TEST_F(SatSearchTest, Random3CnfAgainstBruteForceAndMinisat) {
 
 TEST_F(SatSearchTest, RandomFormulasWithSharedSubformulas) {
   bool external = !test::external_solver().empty();
+  bool z3 = testing::z3_available();
   std::mt19937 rng(99);
   unsigned sat_count = 0, unsat_count = 0;
   for (unsigned round = 0; round < test::scaled(300); ++round) {
@@ -210,6 +212,10 @@ TEST_F(SatSearchTest, RandomFormulasWithSharedSubformulas) {
     }
     if (external) {
       EXPECT_EQ(answer, *test::external_sat(test::clause_form(m(), f))) << where;
+    }
+    if (z3 && n > 12) {
+      testing::Verdict verdict = testing::z3_check(test::smt_script(m(), f));
+      EXPECT_EQ(verdict, answer ? testing::Verdict::Sat : testing::Verdict::Unsat) << where;
     }
     if (answer) expect_model(f, where);
   }
@@ -397,6 +403,11 @@ TEST_F(SatSearchTest, MockTheoryAgreesWithExclusionClauses) {
     int judge_formula = m().create_and(2, both);
     sat_theory = sat_empty_theory();
     bool expected = kav_sat(judge_formula, false) == 1;
+    if (round % 5 == 0 && testing::z3_available()) {
+      EXPECT_EQ(testing::z3_check(test::smt_script(m(), judge_formula)),
+                expected ? testing::Verdict::Sat : testing::Verdict::Unsat)
+          << "round " << round;
+    }
     (expected ? sat_count : unsat_count) += 1;
     for (const Setting& st : settings)
       for (const Mode& mode : {modes[0], modes[2], modes[4], modes[10]}) {
@@ -488,9 +499,9 @@ TEST_F(SatSearchTest, MissingExplanationEndsTheProgram) {
 // The driver's report and options
 
 TEST_F(SatSearchTest, StatisticsLines) {
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   sat_print_statistics();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no run yet
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // no run yet
 
   // The eight clauses over three variables: unsatisfiable.
   std::vector<int> v = vars(3);
@@ -500,11 +511,11 @@ TEST_F(SatSearchTest, StatisticsLines) {
   int f = cnf_formula(cnf, v);
   ASSERT_EQ(kav_sat(f, false), 0);
   SAT_implication_graph_optimization = true;
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
   sat_print_statistics();
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string err = ::testing::internal::GetCapturedStderr();
   std::regex time(" [0-9.e+-]+ secs\n");
   err = std::regex_replace(err, time, " T secs\n");
   const LPSolver& s = *sat_solver;
@@ -562,9 +573,9 @@ TEST_F(SatSearchTest, OptionsTakeEffectAtTheNextRun) {
   EXPECT_EQ(sat_get_assertion_frequency(), 9);
   sat_set_assertion_frequency(3);
   // A successful validation is silent without verbose.
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   ASSERT_EQ(kav_sat(f, false), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "foundation/atom.h"
 #include "foundation/bitv.h"
 #include "foundation/error.h"
+#include "foundation/jst.h"
 #include "foundation/mpa.h"
 #include "foundation/name.h"
 #include "foundation/sym.h"
@@ -28,6 +29,7 @@
 #include "shell/grammar.h"
 #include "shell/help.h"
 #include "shell/istate.h"
+#include "shell/out.h"
 #include "shell/parameters.h"
 #include "theories/apply.h"
 #include "theories/arith.h"
@@ -147,11 +149,16 @@ struct ShellActions {
   void do_valid(std::optional<Name>, const std::vector<Atom>&) { unavailable("valid"); }
   void do_unsat(std::optional<Name>, const std::vector<Atom>&) { unavailable("unsat"); }
   void do_can(const Term&) { unavailable("can"); }
-  void do_sigma(const Term&) { unavailable("sigma"); }
+  // The grammar built t with the canonical constructors: it is its own
+  // theory normal form.
+  void do_sigma(const Term& t) { Out::term(t, Jst()); }
   void do_simplify(const Atom&) { unavailable("simplify"); }
-  void do_cmp(const Term&, const Term&) { unavailable("cmp"); }
+  void do_cmp(const Term& a, const Term& b) { Out::integer(Term::cmp(a, b)); }
   void do_ctxt(std::optional<Name>) { unavailable("ctxt"); }
-  void do_split(std::optional<Name>) { unavailable("split"); }
+  void do_split(std::optional<Name> n) {
+    Istate::get_context(n);
+    throw Failure("to do");
+  }
   void do_check_sat(std::optional<Name>) { unavailable("check"); }
   void do_show(std::optional<Name>, std::optional<ThSel>) { unavailable("show"); }
   void do_find(std::optional<Name>, ThSel, const Term&) { unavailable("find"); }
@@ -164,12 +171,12 @@ struct ShellActions {
   void do_solve(Th, const std::pair<Term, Term>&) { unavailable("solve"); }
   void do_model(std::optional<Name>, const std::vector<Name>&) { unavailable("model"); }
   void do_sat(std::optional<Name>, const Prop&) { unavailable("sat"); }
-  void do_save(std::optional<Name>) { unavailable("save"); }
-  void do_restore(Name) { unavailable("restore"); }
+  void do_save(std::optional<Name> n) { Istate::do_save(n); }
+  void do_restore(Name n) { Istate::do_restore(n); }
   void do_remove(Name n) { Istate::do_remove(n); }
-  void do_forget() { unavailable("forget"); }
-  void do_undo() { unavailable("undo"); }
-  void do_reset() { unavailable("reset"); }
+  void do_forget() { Istate::do_forget(); }
+  void do_undo() { Istate::do_undo(); }
+  void do_reset() { Istate::do_reset(); }
   void do_def(Name n, const Term& t) { Istate::do_def(n, t); }
   void do_prop(Name n, const Prop& p) { Istate::do_prop(n, p); }
   void do_typ(const std::vector<Name>& l, const Var::Cnstrnt& c) { Istate::do_typ(l, c); }

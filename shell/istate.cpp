@@ -9,6 +9,7 @@
 #include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "shell/out.h"
+#include "shell/parameters.h"
 #include "theories/bitvector.h"
 
 namespace kav::Istate {
@@ -25,6 +26,8 @@ bool diff = false;
 bool batch = false;
 bool progress = false;
 bool help_enabled = true;
+Inchannel home_inchannel;
+Outchannel home_outchannel;
 
 namespace {
 
@@ -60,6 +63,18 @@ void init() {
   batch = false;
   progress = false;
   help_enabled = true;
+  home_inchannel = inchannel;
+  home_outchannel = outchannel;
+}
+
+OwnChannels::OwnChannels() : in_(home_inchannel), out_(home_outchannel) {
+  home_inchannel = inchannel;
+  home_outchannel = outchannel;
+}
+
+OwnChannels::~OwnChannels() {
+  home_inchannel = std::move(in_);
+  home_outchannel = std::move(out_);
 }
 
 void set_prompt(const std::string& s) { prompt = s; }
@@ -138,6 +153,57 @@ std::string outchannel_to_string(const Outchannel& f) {
   if (f.get() == stdout_channel().get()) return "stdout";
   if (f.get() == stderr_channel().get()) return "stderr";
   return "<abst>";
+}
+
+ShellContext get_context(const std::optional<Name>& n) { return n ? context_of(*n) : current; }
+
+Name fresh_state_name() {
+  for (;;) {
+    ++counter;
+    Name n = Name::of_string("s" + std::to_string(counter));
+    if (!symtab.find(n)) return n;
+  }
+}
+
+Name save_state(const std::optional<Name>& n) {
+  Name name = n ? *n : fresh_state_name();
+  symtab = symtab.add(name, Symtab::State{current});
+  return name;
+}
+
+void do_save(const std::optional<Name>& n) { Out::name(save_state(n)); }
+
+void do_restore(Name n) {
+  const Symtab::Entry* e = symtab.find(n);
+  const auto* s = e ? std::get_if<Symtab::State>(e) : nullptr;
+  if (!s) return Out::invalid(Name::to_string(n) + ": not a state name");
+  ShellContext c = s->context;
+  previous = current;
+  current = std::move(c);
+  Out::unit();
+}
+
+void do_undo() { std::swap(current, previous); }
+
+void do_forget() {
+  previous = current;
+  current = ShellContext::empty();
+  Out::unit();
+}
+
+void do_reset() {
+  Tools::do_at_reset();
+  previous = ShellContext::empty();
+  current = ShellContext::empty();
+  symtab = Symtab::empty();
+  Parameters::reset();
+  // The parameters name standard input and output, which are the channels
+  // of the interactive loop only: a connection or a batch file keeps
+  // reading and answering on its own.
+  inchannel = home_inchannel;
+  outchannel = home_outchannel;
+  counter = 0;
+  Out::unit();
 }
 
 void do_parse_error(long line) { Out::error("Parse error on line " + std::to_string(line)); }

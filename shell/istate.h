@@ -43,6 +43,24 @@ extern bool diff;
 extern bool batch;
 extern bool progress;
 extern bool help_enabled;
+// The channels of the command loop that runs: the ones it was started on,
+// which reset gives back to it (a connection's loop keeps its connection).
+extern Inchannel home_inchannel;
+extern Outchannel home_outchannel;
+
+// Makes the channels in inchannel and outchannel the running loop's own for
+// as long as it lives; the loop's own channels before it come back after.
+class OwnChannels {
+ public:
+  OwnChannels();
+  ~OwnChannels();
+  OwnChannels(const OwnChannels&) = delete;
+  OwnChannels& operator=(const OwnChannels&) = delete;
+
+ private:
+  Inchannel in_;
+  Outchannel out_;
+};
 
 // Gives every cell its initial value.
 void init();
@@ -91,7 +109,32 @@ Outchannel outchannel_of_string(const std::string& s);
 // "stdout", "stderr", or "<abst>" for any other formatter.
 std::string outchannel_to_string(const Outchannel& f);
 
+// Logical states.
+
+// The context of a command's optional "@name": current without a name, else
+// the state saved under it; NotFound when it is unbound or not a state.
+ShellContext get_context(const std::optional<Name>& n);
+// "s" and the next value of counter that no binding of symtab has taken.
+Name fresh_state_name();
+// Binds the given name, or a fresh one, to the current context; returns the
+// name. InvalidArgument when the given name is bound.
+Name save_state(const std::optional<Name>& n);
+
 // Commands of the interactor that the command loops and the parser call.
+
+// save: replies ":name" with the name the current context was saved under.
+void do_save(const std::optional<Name>& n);
+// restore: makes the state saved under n current (":unit"), or replies
+// ":invalid <n>: not a state name" and changes nothing.
+void do_restore(Name n);
+// undo: exchanges current and previous; replies nothing.
+void do_undo();
+// forget: current becomes the empty context, the old one previous.
+void do_forget();
+// reset: runs the reset hooks, empties both contexts, the symbol table and
+// the counter, resets the parameters (the channels to the running loop's
+// own), then replies ":unit".
+void do_reset();
 
 // The error reply "Parse error on line <line>".
 void do_parse_error(long line);

@@ -43,7 +43,10 @@ void drop_broken_command(Lexbuf& lb) {
 void passes() {
   for (;;) {
     Sys::check_break();
-    Lexbuf& lb = Istate::lexing();
+    // The pass keeps its channel alive: a command may replace inchannel
+    // while the parser still reads from it.
+    Inchannel channel = Istate::inchannel;
+    Lexbuf& lb = *channel;
     lb.finish_line();
     Tools::linenumber = 0;
     Istate::print_prompt();
@@ -59,6 +62,7 @@ void passes() {
 }  // namespace
 
 void cmd_rep() {
+  Istate::OwnChannels own;
   for (;;) {
     Istate::batch = false;
     try {
@@ -91,6 +95,7 @@ int cmd_batch(const Inchannel& channel) {
   Istate::batch = true;
   Tools::linenumber = 1;
   Istate::inchannel = channel;
+  Istate::OwnChannels own;
   try {
     for (;;) Parser::commandsequence(*channel);
   } catch (const EndOfFile&) {

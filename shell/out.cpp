@@ -87,6 +87,82 @@ void cnstrnt0(const Var::Cnstrnt& c) {
   f.flush();
 }
 
+namespace {
+
+// The justification suffix of the term, domain and fact replies.
+void justification(Formatter& f, const Jst& j) {
+  if (Jst::Mode::is_none()) return;
+  f.print_string("\n:justification ");
+  Jst::pp(f, j);
+}
+
+}  // namespace
+
+void term(const Term& t, const Jst& j) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":term ");
+  Term::pp(f, t);
+  justification(f, j);
+  f.flush();
+}
+
+void dom(Dom d, const Jst& j) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":dom ");
+  Dom::pp(f, d);
+  justification(f, j);
+  f.flush();
+}
+
+void fact(const Atom& a, const Jst& j) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string("\n:atom ");
+  Atom::pp(f, a);
+  justification(f, j);
+  f.flush();
+}
+
+void unsat(const Jst& j) {
+  Formatter& f = *Istate::outchannel;
+  f.printf(":unsat @.");
+  if (!Jst::Mode::is_none()) Jst::pp(f, j);
+  f.flush();
+}
+
+void valid(const Jst& j) {
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":valid ");
+  if (!Jst::Mode::is_none()) Jst::pp(f, j);
+  f.flush();
+}
+
+void terms(const std::vector<Term>& l) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":terms ");
+  Pretty::set(f, Term::pp, l);
+  f.flush();
+}
+
+void hypotheses(const std::vector<Atom>& l) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string("\n:atoms ");
+  Pretty::list(f, Atom::pp, l);
+  f.flush();
+}
+
+void assignment(const Term::Subst::t& s) {
+  if (Istate::batch) return nothing();
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":subst ");
+  Term::Subst::pp(f, s);
+  f.flush();
+}
+
 void context(const ShellContext& s) {
   if (Istate::batch) return nothing();
   Formatter& f = *Istate::outchannel;

@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/atom.h"
+#include "foundation/dom.h"
+#include "foundation/jst.h"
 #include "foundation/name.h"
+#include "foundation/term.h"
 #include "shell/context_seam.h"
 #include "shell/symtab.h"
 
@@ -43,6 +47,22 @@ void integer(long k);                  // ":int <k>"
 void cnstrnt0(const Var::Cnstrnt& c);  // "cnstrnt <c>", with no colon
 void term0(const Term& t);             // ":term <t>"
 void prop(const Prop& p);              // ":prop <p>"
+// ":term <t>", then "\n:justification <j>" in proof mode Dep.
+void term(const Term& t, const Jst& j);
+// ":dom <d>" and the justification suffix.
+void dom(Dom d, const Jst& j);
+// "\n:atom <a>" and the justification suffix.
+void fact(const Atom& a, const Jst& j);
+// ":unsat " and a newline, then <j> in proof mode Dep; always printed.
+void unsat(const Jst& j);
+// ":valid ", then <j> in proof mode Dep; always printed.
+void valid(const Jst& j);
+// ":terms {t1, t2, ...}" in the order of the list.
+void terms(const std::vector<Term>& l);
+// "\n:atoms [a1; a2; ...]".
+void hypotheses(const std::vector<Atom>& l);
+// ":subst <bindings>".
+void assignment(const Term::Subst::t& s);
 // ":state <s>", or ":diff <s>" when Istate::diff is set.
 void context(const ShellContext& s);
 // ":error <m>" and a newline, never silenced: on standard error in batch

@@ -59,6 +59,23 @@ TEST_F(LoopTest, EveryCommandOfOneBufferRunsWhateverTheChunksTheChannelDelivers)
             "\nkav>  :none\nkav>  :none\nkav>  :none\nkav>  :symtab [empty |-> []]\nkav>  ");
 }
 
+TEST_F(LoopTest, ResetKeepsTheLoopOnTheChannelsItRunsOn) {
+  // A connection's loop: reset must not hand it standard input and output.
+  Outchannel own = Istate::outchannel;
+  Istate::inchannel = Lexbuf::of_string("save. reset.\nsymtab.\n");
+  Kav::cmd_rep();
+  EXPECT_EQ(output(), "\nkav>  :name s1\nkav>  :unit\nkav>  :symtab [empty |-> []]\nkav>  ");
+  EXPECT_EQ(Istate::outchannel, own);
+}
+
+TEST_F(LoopTest, ABatchFileThatResetsGoesOnAnsweringWhereItWas) {
+  Istate::inchannel = Istate::stdin_channel();
+  Inchannel file = Lexbuf::of_string("save a. reset. save a.");
+  EXPECT_EQ(Kav::cmd_batch(file), 0);
+  EXPECT_EQ(Istate::inchannel, file);
+  EXPECT_EQ(Istate::outchannel.get(), &out_);
+}
+
 TEST_F(LoopTest, AChannelOpenedOnAFileClosesItWhenLetGo) {
   Inchannel c = Istate::inchannel_of_string("/dev/null");
   int fd = c->fd();

@@ -780,13 +780,13 @@ void La::set_to_zero(const Eqn& e) {
   for (const Term& y : ys) compose(Eqn{y, zero, e.rho});
 }
 
-bool La::maximize1(const Term& x) {
+std::optional<bool> La::maximize1(const Term& x) {
   Guard guard("La.maximize1");
   Jst acc;
   for (;;) {
     guard.tick();
     std::optional<Eqn> xe = equation(x);
-    if (xe == std::nullopt) return false;
+    if (xe == std::nullopt) return std::nullopt;
     const Eqn e{x, xe->rhs, Jst::dep2(acc, xe->rho)};
     acc = e.rho;
     if (!Q::is_zero(Arith::constant_of(e.rhs))) return false;
@@ -823,7 +823,9 @@ void La::infer() {
       continue;
     }
     const Term x = todo.min_elt();
-    if (!maximize1(x)) positive = positive.add(x);
+    // A candidate that lost its row (merged into another variable on the
+    // way) is skipped: it is no candidate any more.
+    if (maximize1(x) == std::optional<bool>(false)) positive = positive.add(x);
   }
 }
 

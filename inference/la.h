@@ -273,8 +273,10 @@ class La {
   static Term::Var::Set analyze_independent_zeros(const Term::Var::Set& zs);
   static Term::Var::Set analyze_refine(Term::Var::Set zs);
   static void set_to_zero(const Eqn& e);
-  // Maximises x's row; true when x is forced to 0 (and is then set so).
-  static bool maximize1(const Term& x);
+  // Maximises x's row by the simplex: true when x is forced to 0 (and is
+  // then set so), false when x can be positive, nothing when x lost its row
+  // on the way.
+  static std::optional<bool> maximize1(const Term& x);
   // (b, rho): b = a under rho, every leaf of b a slack with coefficient
   // <= 0, and the constant of b attained: the supremum of a. Unbounded when
   // a has none. The state is left as it was.

@@ -154,6 +154,17 @@ TEST_F(LaTest, IntegerExamples) {
   }
 }
 
+// x > 0 over the integers is x >= 0 and x <> 0; with x <= 1 the
+// disequality leaves x = 1.
+TEST_F(LaTest, StrictIntegerBoundRaisesTheLowerEnd) {
+  Problem pb(1, Dom::Int);
+  pb.assert_lin({{1}, 0, Op::Ge});
+  pb.assert_lin({{1}, -1, Op::Le});
+  pb.assert_lin({{1}, 0, Op::Gt});
+  EXPECT_TRUE(Term::eq(La::can(pb.vars()[0]).first, num(1)))
+      << Term::to_string(La::can(pb.vars()[0]).first);
+}
+
 TEST_F(LaTest, IntegerRangeWithExcludedValues) {
   struct Case {
     long lo, hi;

@@ -582,3 +582,70 @@ TEST_F(LaIntBoundsTest, WithoutProofsInconsistenciesStillFollow) {
 
 }  // namespace
 }  // namespace kav::la_test
+
+namespace kav::la_test {
+namespace {
+
+using Op = Lin::Op;
+
+class LaPivotTest : public LaFixture {};
+
+TEST_F(LaPivotTest, UnboundedVariableIsIsolatedWithoutPivot) {
+  Problem pb(1, Dom::Real);
+  pb.assert_lin({{1}, 0, Op::Ge});
+  pb.assert_lin({{1}, -1, Op::Ge});
+  const Term c = La::can(pb.vars()[0]).first;
+  EXPECT_TRUE(Q::equal(Arith::constant_of(c), Q::one())) << Term::to_string(c);
+  EXPECT_TRUE(La::is_restricted(c));
+}
+
+TEST_F(LaPivotTest, RowWithoutPositiveCoefficientIsInconsistent) {
+  Problem pb(2, Dom::Real);
+  pb.assert_lin({{1, 0}, 0, Op::Ge});
+  pb.assert_lin({{0, 1}, 0, Op::Ge});
+  try {
+    pb.assert_lin({{-1, -1}, -1, Op::Ge});
+    ADD_FAILURE() << "-1 - x - y >= 0 accepted";
+  } catch (const Jst::Inconsistent& inc) {
+    std::vector<Lin> cited;
+    EXPECT_TRUE(pb.constraints_of(inc.jst(), &cited));
+    EXPECT_EQ(cited.size(), 3u);
+  }
+}
+
+TEST_F(LaPivotTest, TiedRatiosLeaveByTheLeastLeftVariable) {
+  Problem pb(1, Dom::Real);
+  pb.assert_lin({{1}, 0, Op::Ge});
+  pb.assert_lin({{-1}, 2, Op::Ge});  // 2 - x >= 0
+  pb.assert_lin({{-2}, 4, Op::Ge});  // 4 - 2x >= 0: the same ratio
+  const Term k = La::can(pb.vars()[0]).first;
+  ASSERT_TRUE(La::is_slack(k));
+  std::vector<Fact::Equal> rows = La::Negdep::rows(k);
+  ASSERT_EQ(rows.size(), 2u);
+  const Term least = Term::cmp(rows[0].lhs, rows[1].lhs) < 0 ? rows[0].lhs : rows[1].lhs;
+  auto [g, row] = La::gain(k);
+  EXPECT_TRUE(Q::equal(g, Q::of_int(2)));
+  EXPECT_TRUE(row.lhs.same(least));
+}
+
+// For non-negative integers a, b, 3a - 3b lies strictly between two
+// multiples of 3: the cut on the row of a finds the gap.
+TEST_F(LaPivotTest, CutsRefuteAnIntegerGap) {
+  Problem pb(2, Dom::Int);
+  pb.assert_lin({{1, 0}, 0, Op::Ge});
+  pb.assert_lin({{0, 1}, 0, Op::Ge});
+  pb.assert_lin({{3, -3}, -1, Op::Ge});
+  try {
+    pb.assert_lin({{3, -3}, -2, Op::Le});
+    ADD_FAILURE() << "the gap is not found";
+  } catch (const Jst::Inconsistent& inc) {
+    std::vector<Lin> cited;
+    EXPECT_TRUE(pb.constraints_of(inc.jst(), &cited));
+    if (z3_available()) {
+      EXPECT_EQ(z3_check(pb.script(cited)), Verdict::Unsat);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kav::la_test

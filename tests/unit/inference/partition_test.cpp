@@ -388,17 +388,18 @@ TEST_F(PartitionTest, ClassTraversals) {
 }
 
 TEST_F(PartitionTest, PrintedForms) {
-  Term x = var("x"), y = var("y"), z = var("z"), u = var("u");
+  // u1: a name no earlier test has made, so that it orders after z.
+  Term x = var("x"), y = var("y"), z = var("z"), u = var("u1");
   Partition p;
   EXPECT_EQ(print(Partition::pp, p), "[]");
   p.merge({x, y, ax_eq(x, y)});
   p.dismerge({u, z, ax_diseq(u, z)});
-  EXPECT_EQ(print(Partition::pp, p), "[[y |-> [x]][u <> z]]");
+  EXPECT_EQ(print(Partition::pp, p), "[[y |-> [x]][u1 <> z]]");
   Fact::print_justification = true;
   EXPECT_EQ(print(V::pp, p.v_of()), "{{y = x} |- y = x}");
   Pretty::flag = Pretty::Mode::Prefix;
   Fact::print_justification = false;
-  EXPECT_EQ(print(D::pp, p.d_of()), "[<>(u,z)]");
+  EXPECT_EQ(print(D::pp, p.d_of()), "[<>(u1,z)]");
 }
 
 TEST_F(PartitionTest, WithoutProofsEveryJustificationIsEmpty) {

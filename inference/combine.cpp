@@ -1,0 +1,516 @@
+#include "inference/combine.h"
+
+#include <string>
+
+#include "foundation/error.h"
+#include "foundation/exc.h"
+#include "foundation/pretty.h"
+#include "inference/combine_is.h"
+#include "theories/apply.h"
+#include "theories/arith.h"
+#include "theories/bitvector.h"
+#include "theories/coproduct.h"
+#include "theories/product.h"
+#include "theories/propset.h"
+
+namespace kav {
+namespace Combine {
+
+Term sigma(const Sym& f, const std::vector<Term>& args) { return Fact::sigma(f, args); }
+
+Term::Subst::t solve(Th i, const Fact::Equal& e) {
+  const std::pair<Term, Term> eq{e.lhs, e.rhs};
+  if (i == Th::la) return Arith::solve(eq);
+  if (i == Th::p) return Product::solve(eq);
+  if (i == Th::bv) return Bitvector::solve(eq);
+  if (i == Th::cop) return Coproduct::solve(eq);
+  if (i == Th::pset) return Propset::solve(eq);
+  if (i == Th::cl) return Apply::solve(eq);
+  throw Exc::Incomplete();
+}
+
+// ---- E ----------------------------------------------------------------------
+
+const Solution::Set& E::generic(Th i) const {
+  if (i == Th::u) return u;
+  if (i == Th::nl) return nl;
+  if (i == Th::p) return p;
+  if (i == Th::cop) return cop;
+  if (i == Th::cl) return cl;
+  if (i == Th::arr) return arr;
+  if (i == Th::pset) return set;
+  if (i == Th::bv) return bv;
+  throw InvalidArgument("Combine.E.generic");
+}
+
+const E& E::empty() {
+  static const E e;
+  return e;
+}
+
+bool E::is_empty() const {
+  return u.is_empty() && la.is_empty() && nl.is_empty() && p.is_empty() && cop.is_empty() &&
+         cl.is_empty() && arr.is_empty() && set.is_empty() && bv.is_empty();
+}
+
+bool E::eq(const E& a, const E& b) {
+  using S = Solution::Set;
+  return S::eq(a.u, b.u) && La::S::eq(a.la, b.la) && S::eq(a.nl, b.nl) && S::eq(a.p, b.p) &&
+         S::eq(a.cop, b.cop) && S::eq(a.cl, b.cl) && S::eq(a.arr, b.arr) && S::eq(a.set, b.set) &&
+         S::eq(a.bv, b.bv);
+}
+
+namespace {
+
+// The theories in the order of the printers.
+const Th kPrintOrder[] = {Th::u, Th::la, Th::nl, Th::p, Th::cop, Th::cl, Th::arr, Th::pset, Th::bv};
+
+bool component_is_empty(const E& e, Th i) {
+  return i == Th::la ? e.la.is_empty() : e.generic(i).is_empty();
+}
+
+}  // namespace
+
+void E::pp_i(Th i, Formatter& fmt, const E& e) {
+  if (i == Th::la) {
+    La::pp(La::Tag::R, fmt, e.la);
+    fmt.print_string("\n");
+    La::pp(La::Tag::T, fmt, e.la);
+    return;
+  }
+  Solution::Set::pp(fmt, e.generic(i));
+}
+
+void E::pp(Formatter& fmt, const E& e) {
+  for (Th i : kPrintOrder) {
+    if (component_is_empty(e, i)) continue;
+    const std::string name = Th::to_string(i);
+    if (i == Th::la) {
+      fmt.printf("\n%s(r):", name);
+      La::pp(La::Tag::R, fmt, e.la);
+      fmt.printf("\n%s(t):", name);
+      La::pp(La::Tag::T, fmt, e.la);
+    } else {
+      fmt.printf("\n%s:", name);
+      Solution::Set::pp(fmt, e.generic(i));
+    }
+  }
+}
+
+namespace {
+
+// Definitions of canonizer-only theories can chain (x = f(y), y = f(z),
+// ...); interpreting a variable follows the chain, and a chain this long
+// means a broken store rather than a real input.
+constexpr int kMaxChain = 2000;
+
+// The symbol and arguments of an application of theory i; none otherwise.
+bool is_interp(Th i, const Term& a) { return a.is_app() && Sym::theory_of(a.sym()) == i; }
+
+// The interpretation of x in a canonizer-only component: the right side of
+// the first member of x's class with a definition, its arguments
+// interpreted in turn and rebuilt; x's representative when there is none.
+std::pair<Term, Jst> can_find(const Partition& p, const Solution::Set& s, Th i, const Term& a,
+                              int depth) {
+  if (!a.is_var()) return {a, Jst::dep0()};
+  if (depth > kMaxChain) throw Failure("Combine.E.find: definition chain too long");
+  std::optional<std::pair<Term, Jst>> def;
+  p.v_of().iter(
+      [&](const Term& z) {
+        if (def) return;
+        if (const Fact::Equal* e = s.lookup(z)) def.emplace(e->rhs, e->rho);
+      },
+      a);
+  if (!def || !is_interp(i, def->first)) return p.find(a);
+  std::vector<Term> bl;
+  Jst tau = def->second;
+  bool changed = false;
+  for (const Term& y : def->first.args()) {
+    auto [b, beta] = can_find(p, s, i, y, depth + 1);
+    changed = changed || !b.same(y);
+    tau = Jst::dep2(tau, beta);
+    bl.push_back(b);
+  }
+  if (!changed) return {def->first, tau};
+  return {sigma(def->first.sym(), bl), tau};
+}
+
+// The variable naming a in a canonizer-only component (its
+// representative), a with its arguments named otherwise.
+std::pair<Term, Jst> can_inv(const Partition& p, const Solution::Set& s, Th i, const Term& a,
+                             int depth) {
+  if (a.is_var()) return p.find(a);
+  if (depth > kMaxChain) throw Failure("Combine.E.inv: definition chain too long");
+  if (auto found = s.inv_opt(a)) {
+    auto [y, tau] = p.find(found->first);
+    return {y, Jst::dep2(found->second, tau)};
+  }
+  if (!is_interp(i, a)) return {a, Jst::dep0()};
+  std::vector<Term> bl;
+  Jst tau;
+  bool changed = false;
+  for (const Term& y : a.args()) {
+    auto [b, beta] = y.is_var() ? p.find(y) : can_inv(p, s, i, y, depth + 1);
+    changed = changed || !b.same(y);
+    tau = Jst::dep2(tau, beta);
+    bl.push_back(b);
+  }
+  if (!changed) return {a, Jst::dep0()};
+  auto [c, gamma] = can_inv(p, s, i, sigma(a.sym(), bl), depth + 1);
+  return {c, Jst::dep2(tau, gamma)};
+}
+
+}  // namespace
+
+std::pair<Term, Jst> E::find(const E& e, const Partition& p, Th i, const Term& x) {
+  if (i == Th::u) return {x, Jst::dep0()};
+  if (i == Th::la) return e.la.find(x);
+  if (i == Th::nl || i == Th::arr) return can_find(p, e.generic(i), i, x, 0);
+  return e.generic(i).find(x);
+}
+
+std::pair<Term, Jst> E::inv(const E& e, const Partition& p, const Term& t) {
+  if (t.is_var()) return p.find(t);
+  const Th i = Sym::theory_of(t.sym());
+  if (i == Th::nl || i == Th::arr) return can_inv(p, e.generic(i), i, t, 0);
+  std::optional<std::pair<Term, Jst>> found =
+      i == Th::la ? e.la.inv_opt(t) : e.generic(i).inv_opt(t);
+  if (!found) return p.find(t);
+  if (i == Th::u) {
+    auto [y, tau] = p.find(found->first);
+    return {y, Jst::dep2(found->second, tau)};
+  }
+  return *found;
+}
+
+Term::Var::Set E::dep(Th i, const E& e, const Term& y) {
+  return i == Th::la ? e.la.dep(y) : e.generic(i).dep(y);
+}
+
+E E::diff(const E& a, const E& b) {
+  using S = Solution::Set;
+  E out;
+  out.u = S::diff(a.u, b.u);
+  out.la = La::S::diff(a.la, b.la);
+  out.nl = S::diff(a.nl, b.nl);
+  out.p = S::diff(a.p, b.p);
+  out.cop = S::diff(a.cop, b.cop);
+  out.cl = S::diff(a.cl, b.cl);
+  out.arr = S::diff(a.arr, b.arr);
+  out.set = S::diff(a.set, b.set);
+  out.bv = S::diff(a.bv, b.bv);
+  return out;
+}
+
+// ---- Canonizer and queries -----------------------------------------------
+
+namespace {
+
+// One application being canonized: its arguments are canonized left to
+// right into `args`; `rho` joins every justification met below it.
+struct Frame {
+  explicit Frame(Term t0) : t(std::move(t0)) {}
+  Term t;
+  size_t next = 0;
+  std::vector<Term> args;
+  bool changed = false;
+  Jst rho;
+};
+
+// The application t of theory i with its canonized arguments: each replaced
+// by its solved form in i, rebuilt by sigma, then named by its inverse.
+std::pair<Term, Jst> can_app(const Config& cfg, Frame& fr) {
+  const Th i = Sym::theory_of(fr.t.sym());
+  Jst rho = fr.rho;
+  std::vector<Term> cs;
+  cs.reserve(fr.args.size());
+  bool changed = false;
+  for (size_t j = 0; j < fr.args.size(); ++j) {
+    auto [c, tau] = E::find(cfg.e, cfg.p, i, fr.args[j]);
+    rho = Jst::dep2(rho, tau);
+    changed = changed || !c.same(fr.t.args()[j]);
+    cs.push_back(std::move(c));
+  }
+  Term r = changed ? sigma(fr.t.sym(), cs) : fr.t;
+  auto [s, sig] = E::inv(cfg.e, cfg.p, r);
+  return {s, Jst::dep2(rho, sig)};
+}
+
+std::pair<Term, Jst> can_walk(const Config& cfg, const Term& t) {
+  if (t.is_var()) return cfg.p.find(t);
+  std::vector<Frame> stack;
+  stack.emplace_back(t);
+  std::pair<Term, Jst> out;
+  while (true) {
+    Frame& fr = stack.back();
+    if (fr.next == fr.t.args().size()) {
+      out = can_app(cfg, fr);
+      stack.pop_back();
+      if (stack.empty()) return out;
+      Frame& up = stack.back();
+      up.rho = Jst::dep2(up.rho, out.second);
+      up.args.push_back(out.first);
+      continue;
+    }
+    const Term& a = fr.t.args()[fr.next++];
+    if (a.is_app()) {
+      stack.emplace_back(a);
+      continue;
+    }
+    auto [b, beta] = cfg.p.find(a);
+    fr.rho = Jst::dep2(fr.rho, beta);
+    fr.args.push_back(b);
+  }
+}
+
+}  // namespace
+
+std::pair<Term, Jst> can(const Config& cfg, const Term& t) {
+  try {
+    return can_walk(cfg, t);
+  } catch (const NotFound&) {
+    return {t, Jst::dep0()};
+  }
+}
+
+std::optional<Jst> is_canonical(const Config& cfg, const Term& t) {
+  auto [b, rho] = can(cfg, t);
+  if (Term::eq(b, t)) return rho;
+  return std::nullopt;
+}
+
+std::optional<Jst> is_equal(const Config& cfg, const Term& a, const Term& b) {
+  auto [a1, rho] = can(cfg, a);
+  auto [b1, tau] = can(cfg, b);
+  if (Term::eq(a1, b1)) return Jst::dep2(rho, tau);
+  return std::nullopt;
+}
+
+std::optional<Jst> is_diseq(const Config& cfg, const Term& a, const Term& b) {
+  auto [a1, rho] = can(cfg, a);
+  auto [b1, tau] = can(cfg, b);
+  if (auto sigma_ = cfg.p.is_diseq(a1, b1)) return Jst::dep3(*sigma_, rho, tau);
+  return std::nullopt;
+}
+
+Jst::Three is_equal_or_diseq(const Config& cfg, const Term& a, const Term& b) {
+  if (auto rho = is_equal(cfg, a, b)) return Jst::Three::yes(*rho);
+  if (auto rho = is_diseq(cfg, a, b)) return Jst::Three::no(*rho);
+  return Jst::Three::x();
+}
+
+namespace {
+
+// La::can of a in the configuration, on copies.
+std::pair<Term, Jst> la_can(const Config& cfg, const Term& a) {
+  Partition p = cfg.p;
+  La::S s = cfg.e.la;
+  return La::call_with_configuration(p, s, [&a] { return La::can(a); });
+}
+
+Jst::Three sign(const Config& cfg, const Term& a, bool strict) {
+  if (!Term::is_pure(Th::la, a)) return Jst::Three::x();
+  auto [b, rho] = la_can(cfg, a);
+  switch (static_cast<Three::Value>(strict ? Arith::is_pos(b) : Arith::is_nonneg(b))) {
+    case Three::Yes:
+      return Jst::Three::yes(rho);
+    case Three::No:
+      return Jst::Three::no(rho);
+    case Three::X:
+      return Jst::Three::x();
+  }
+  return Jst::Three::x();
+}
+
+}  // namespace
+
+Jst::Three is_nonneg(const Config& cfg, const Term& a) { return sign(cfg, a, false); }
+Jst::Three is_pos(const Config& cfg, const Term& a) { return sign(cfg, a, true); }
+
+std::pair<Atom, Jst> simplify(const Config& cfg, const Atom& atom) {
+  const Atom::Structure& s = atom.atom();
+  switch (s.kind) {
+    case Atom::Kind::TT:
+    case Atom::Kind::FF:
+      return {atom, Jst::dep0()};
+    case Atom::Kind::Equal:
+    case Atom::Kind::Diseq: {
+      const bool is_eq = s.kind == Atom::Kind::Equal;
+      auto [a, rho] = can(cfg, s.a);
+      auto [b, tau] = can(cfg, s.b);
+      if (Term::eq(a, b)) return {is_eq ? Atom::mk_true() : Atom::mk_false(), Jst::dep2(rho, tau)};
+      if (auto sig = cfg.p.is_diseq(a, b))
+        return {is_eq ? Atom::mk_false() : Atom::mk_true(), Jst::dep3(rho, tau, *sig)};
+      if (a.same(s.a) && b.same(s.b)) return {atom, Jst::dep0()};
+      return {is_eq ? Atom::mk_equal(a, b) : Atom::mk_diseq(a, b), Jst::dep2(rho, tau)};
+    }
+    case Atom::Kind::Nonneg:
+    case Atom::Kind::Pos: {
+      const bool strict = s.kind == Atom::Kind::Pos;
+      auto [a, rho] = can(cfg, s.a);
+      Jst::Three r = sign(cfg, a, strict);
+      switch (r.kind()) {
+        case Jst::Three::Yes:
+          return {Atom::mk_true(), Jst::dep2(rho, r.jst())};
+        case Jst::Three::No:
+          return {Atom::mk_false(), Jst::dep2(rho, r.jst())};
+        case Jst::Three::X:
+          break;
+      }
+      if (a.same(s.a)) return {atom, Jst::dep0()};
+      return {Atom::of_atom(strict ? Atom::Structure::pos(a) : Atom::Structure::nonneg(a)), rho};
+    }
+  }
+  return {atom, Jst::dep0()};
+}
+
+std::pair<Dom, Jst> dom(const Config& cfg, const Term& t) {
+  auto [b, rho] = can(cfg, t);
+  return {Arith::dom_of(b), rho};
+}
+
+std::pair<Term, Jst> minimize(const Config& cfg, const Term& a) {
+  Partition p = cfg.p;
+  La::S s = cfg.e.la;
+  return La::lower(p, s, a);
+}
+
+std::pair<Term, Jst> maximize(const Config& cfg, const Term& a) {
+  Partition p = cfg.p;
+  La::S s = cfg.e.la;
+  return La::upper(p, s, a);
+}
+
+Term::Map<Term> model(const Config& cfg) { return La::model(cfg.e.la); }
+
+void pp(Formatter& fmt, const G& g, const Config& cfg) {
+  G::pp(fmt, g);
+  E::pp(fmt, cfg.e);
+  Partition::pp(fmt, cfg.p);
+}
+
+// ---- The combination loop ----------------------------------------------------
+
+namespace {
+
+// Hands every pending variable equality, then every pending disequality,
+// of the running partition to the theories, until none is pending. A
+// NotFound from a theory is no "nothing pending" here: it passes.
+void propagate() {
+  while (true) {
+    if (!Infsys::p.equal().is_empty()) {
+      Is::propagate(Infsys::p.fresh_equal());
+      continue;
+    }
+    if (!Infsys::p.diseq().is_empty()) {
+      Is::propagate_diseq(Infsys::p.fresh_diseq());
+      continue;
+    }
+    return;
+  }
+}
+
+// fct back in front of the pending facts (unless its atom is pending), t
+// named in theory i, then propagation: the fact comes back in its new form.
+void abstraction(const Fact& fct, Th i, const Term& t) {
+  Infsys::g.put(fct);
+  Is::abstract(i, t);
+  propagate();
+}
+
+void eval1(const Fact& fct) {
+  const Atom::Structure& s = fct.atom().atom();
+  const Jst& rho = fct.jst();
+  switch (s.kind) {
+    case Atom::Kind::TT:
+      return;
+    case Atom::Kind::FF:
+      throw Jst::Inconsistent(rho);
+    case Atom::Kind::Equal: {
+      const Fact::Equal e = Fact::Equal::make(s.a, s.b, rho);
+      const Term::Status st = Fact::Equal::status(e);
+      switch (st.kind) {
+        case Term::Status::Kind::Variable:
+          Infsys::p.merge(e);
+          return propagate();
+        case Term::Status::Kind::Pure:
+          Is::merge(st.th, e);
+          return propagate();
+        case Term::Status::Kind::Mixed:
+          return abstraction(fct, st.th, st.term);
+      }
+      return;
+    }
+    case Atom::Kind::Diseq: {
+      const Fact::Diseq d = Fact::Diseq::make(s.a, s.b, rho);
+      const Term::Status st = Fact::Diseq::status(d);
+      switch (st.kind) {
+        case Term::Status::Kind::Variable:
+          Infsys::p.dismerge(d);
+          return propagate();
+        case Term::Status::Kind::Pure:
+          Is::dismerge(st.th, d);
+          return propagate();
+        case Term::Status::Kind::Mixed:
+          return abstraction(fct, st.th, st.term);
+      }
+      return;
+    }
+    case Atom::Kind::Nonneg:
+    case Atom::Kind::Pos: {
+      const bool strict = s.kind == Atom::Kind::Pos;
+      const Term::Status st = Term::status(s.a);
+      switch (st.kind) {
+        case Term::Status::Kind::Pure:
+          if (!(st.th == Th::la)) return abstraction(fct, st.th, s.a);
+          [[fallthrough]];
+        case Term::Status::Kind::Variable:
+          if (strict) {
+            Is::pos(Fact::Pos::make(s.a, rho));
+          } else {
+            Is::nonneg(Fact::Nonneg::make(s.a, rho));
+          }
+          return propagate();
+        case Term::Status::Kind::Mixed:
+          return abstraction(fct, st.th, st.term);
+      }
+      return;
+    }
+  }
+}
+
+// Processes the pending facts until none is left.
+void loop() {
+  while (!Infsys::g.facts().is_empty()) eval1(Infsys::g.get());
+}
+
+// Puts the running state of the loop back as it was on the way out.
+struct RunningState {
+  Infsys::Restore<G> g{Infsys::g};
+  Infsys::Restore<Partition> p{Infsys::p};
+  Is::Keep systems;
+};
+
+}  // namespace
+
+Config process(const Fact& fct, const Config& cfg) {
+  RunningState keep;
+  Is::initialize(fct, cfg.e, cfg.p);
+  loop();
+  return Is::finalize(cfg.e);
+}
+
+std::optional<Config> is_sat(const Config& cfg) {
+  RunningState keep;
+  try {
+    Infsys::g = G();
+    Is::initialize0(cfg.e, cfg.p);
+    loop();
+    return Is::finalize(cfg.e);
+  } catch (const Jst::Inconsistent&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace Combine
+}  // namespace kav

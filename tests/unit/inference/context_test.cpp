@@ -33,6 +33,13 @@ std::vector<std::string> pair_of(const Term& x, const Term& y) {
   return atoms_of(Jst::dep2(Jst::axiom(Atom::mk_equal(x, y)), Jst::axiom(Atom::mk_diseq(x, y))));
 }
 
+// The text with the spaces of break hints (", " followed by one more space)
+// taken out.
+std::string no_hints(std::string s) {
+  for (size_t i; (i = s.find(",  ")) != std::string::npos;) s.erase(i + 1, 1);
+  return s;
+}
+
 Context ok(const Context::Status& st) {
   EXPECT_EQ(st.kind(), Kind::Ok);
   return st.context();
@@ -243,9 +250,10 @@ TEST_F(ContextTest, PrintedForms) {
     EXPECT_EQ(ctx, c.context);
     EXPECT_EQ(none, "");
     EXPECT_EQ(Pretty::to_string(pp_ctx, s), c.internals);
-    // A justification prints in the order of its atom indexes.
-    EXPECT_EQ(status(valid), ":valid(\n" + Jst::to_string(valid.jst()) + ")");
-    EXPECT_EQ(status(unsat), ":unsat(\n" + Jst::to_string(unsat.jst()) + ")");
+    // A justification prints in the order of its atom indexes, without
+    // break hints inside the argument list.
+    EXPECT_EQ(status(valid), ":valid(\n" + no_hints(Jst::to_string(valid.jst())) + ")");
+    EXPECT_EQ(status(unsat), ":unsat(\n" + no_hints(Jst::to_string(unsat.jst())) + ")");
     EXPECT_EQ(status(ok1), c.ok);
   }
   // S-expressions name the status first.

@@ -18,7 +18,8 @@
 //   static bool is_inconsistent(const Context&, const std::vector<Atom>&);
 //   static Atom::Set atoms_of(const Context&);   // the asserted atoms
 //   static void pp(Formatter&, const Context&);
-// The engine's module is the instance over the inference layer's Context.
+// The engine's module, PropSat, is the instance over the inference layer's
+// Context.
 //
 // Two departures from the plain scheme keep the answers sound:
 // - Without justifications the solver explains an inconsistency by the
@@ -49,6 +50,7 @@
 #include "foundation/name.h"
 #include "foundation/pretty.h"
 #include "foundation/term.h"
+#include "inference/context.h"
 #include "sat/kavsat.h"
 #include "sat/prop.h"
 #include "sat/registry.h"
@@ -526,5 +528,35 @@ class BasicPropSat {
   static inline std::vector<std::pair<Name, long>> vartbl;  // in the order met
   static inline Name::Hash<std::size_t> var_index;
 };
+
+// The inference layer's logical contexts, as the search sees them.
+struct EngineContextOps {
+  using Context = kav::Context;
+  static Context empty() { return Context::empty(); }
+  static ContextStatus<Context> add(const Context& s, const Atom& a) {
+    Context::Status st = Context::add(s, a);
+    switch (st.kind()) {
+      case Context::Status::Kind::Valid:
+        return ContextStatus<Context>::valid(st.jst());
+      case Context::Status::Kind::Inconsistent:
+        return ContextStatus<Context>::inconsistent(st.jst());
+      case Context::Status::Kind::Ok:
+        return ContextStatus<Context>::ok(st.context());
+    }
+    throw Failure("PropSat.add");
+  }
+  static bool is_inconsistent(const Context& s, const std::vector<Atom>& l) {
+    return Context::is_inconsistent(s, l);
+  }
+  static Atom::Set atoms_of(const Context& s) {
+    Atom::Set r;
+    for (const Atom& a : s.ctxt_of()) r = r.add(a);
+    return r;
+  }
+  static void pp(Formatter& f, const Context& s) { Context::pp(f, s); }
+};
+
+// The engine's satisfiability search.
+using PropSat = BasicPropSat<EngineContextOps>;
 
 }  // namespace kav

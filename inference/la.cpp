@@ -455,7 +455,10 @@ void La::compose_solved_restricted(const Eqn& e) {
   eliminate_zero_slack(k, tau);
 }
 
-void La::compose(const Eqn& e) {
+void La::compose(const Eqn& e0) {
+  // An equality of two variables keeps the smaller one, as the partition
+  // does: its representative is then the variable that the rows mention.
+  const Eqn e = e0.rhs.is_var() ? Eqn::make(e0.lhs, e0.rhs, e0.rho) : e0;
   fuse(e);
   if (!is_fresh_la(e.lhs)) update(e);
 }
@@ -712,7 +715,7 @@ bool La::is_lhs_unbounded(const Eqn& e) {
 Fact::Equal La::isolate(const Term& y, const Eqn& e) {
   try {
     auto [y1, t] = Arith::isolate(y, {e.lhs, e.rhs});
-    return Eqn{y1, t, e.rho};
+    return Eqn::make(y1, t, e.rho);
   } catch (const NotFound&) {
     throw Failure("Fatal Error: arithmetic isolation failed");
   }

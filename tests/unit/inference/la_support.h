@@ -287,6 +287,17 @@ inline std::string check_invariants(const La::S& s) {
   for (size_t i = 0; i < a.size(); ++i)
     if (!Term::eq(a[i].first, b[i].first) || !(a[i].second == b[i].second))
       return "dependency index differs at " + Term::to_string(a[i].first);
+  // Once the propagations are drained, the rows mention representatives of
+  // the partition only.
+  for (const Eqn& e : eqs) {
+    std::string bad;
+    auto check = [&bad](const Term& v) {
+      if (bad.empty() && !Infsys::p.is_canonical(v)) bad = Term::to_string(v);
+    };
+    check(e.lhs);
+    Term::iter(check, e.rhs);
+    if (!bad.empty()) return "row mentions the non-representative " + bad;
+  }
   // The basic solution satisfies every row.
   Term::Map<Term> g = La::ground(s);
   for (const Eqn& e : eqs) {

@@ -4,10 +4,9 @@
 //
 // Names resolve against the interactor's symbol table at the moment their
 // phrase completes. The commands on definitions, declarations, the symbol
-// table, tracing, the parameters and help run; the operations that need the
-// logical context or the satisfiability search are not part of the program
-// yet, and each of those fails with Failure("<what>: not available yet")
-// after its command has been read.
+// table, tracing, the parameters, help and the logical contexts run; the
+// satisfiability search is not part of the program yet, and sat fails with
+// Failure("sat: not available yet") after its command has been read.
 #pragma once
 
 #include <optional>
@@ -26,6 +25,7 @@
 #include "foundation/th.h"
 #include "foundation/var.h"
 #include "sat/prop.h"
+#include "shell/commands.h"
 #include "shell/grammar.h"
 #include "shell/help.h"
 #include "shell/istate.h"
@@ -144,32 +144,32 @@ struct ShellActions {
   Parameter parameter_of_string(const std::string& s) { return Parameters::of_string(s); }
 
   // Commands.
-  void do_process1(std::optional<Name>, const Atom&) { unavailable("assert"); }
-  void do_process(std::optional<Name>, const std::vector<Atom>&) { unavailable("assert"); }
-  void do_valid(std::optional<Name>, const std::vector<Atom>&) { unavailable("valid"); }
-  void do_unsat(std::optional<Name>, const std::vector<Atom>&) { unavailable("unsat"); }
-  void do_can(const Term&) { unavailable("can"); }
+  void do_process1(std::optional<Name> n, const Atom& a) { Istate::do_process1(n, a); }
+  void do_process(std::optional<Name> n, const std::vector<Atom>& l) { Istate::do_process(n, l); }
+  void do_valid(std::optional<Name> n, const std::vector<Atom>& l) { Istate::do_valid(n, l); }
+  void do_unsat(std::optional<Name> n, const std::vector<Atom>& l) { Istate::do_unsat(n, l); }
+  void do_can(const Term& t) { Istate::do_can(t); }
   // The grammar built t with the canonical constructors: it is its own
   // theory normal form.
   void do_sigma(const Term& t) { Out::term(t, Jst()); }
-  void do_simplify(const Atom&) { unavailable("simplify"); }
+  void do_simplify(const Atom& a) { Istate::do_simplify(a); }
   void do_cmp(const Term& a, const Term& b) { Out::integer(Term::cmp(a, b)); }
-  void do_ctxt(std::optional<Name>) { unavailable("ctxt"); }
+  void do_ctxt(std::optional<Name> n) { Istate::do_ctxt(n); }
   void do_split(std::optional<Name> n) {
     Istate::get_context(n);
     throw Failure("to do");
   }
-  void do_check_sat(std::optional<Name>) { unavailable("check"); }
-  void do_show(std::optional<Name>, std::optional<ThSel>) { unavailable("show"); }
-  void do_find(std::optional<Name>, ThSel, const Term&) { unavailable("find"); }
-  void do_inv(std::optional<Name>, Th, const Term&) { unavailable("inv"); }
-  void do_dep(std::optional<Name>, Th, const Term&) { unavailable("dep"); }
-  void do_dom(std::optional<Name>, const Term&) { unavailable("dom"); }
-  void do_diseq(std::optional<Name>, const Term&) { unavailable("diseq"); }
-  void do_sup(std::optional<Name>, const Term&) { unavailable("sup"); }
-  void do_inf(std::optional<Name>, const Term&) { unavailable("inf"); }
-  void do_solve(Th, const std::pair<Term, Term>&) { unavailable("solve"); }
-  void do_model(std::optional<Name>, const std::vector<Name>&) { unavailable("model"); }
+  void do_check_sat(std::optional<Name> n) { Istate::do_check_sat(n); }
+  void do_show(std::optional<Name> n, std::optional<ThSel> s) { Istate::do_show(n, s); }
+  void do_find(std::optional<Name> n, ThSel s, const Term& t) { Istate::do_find(n, s, t); }
+  void do_inv(std::optional<Name> n, Th i, const Term& t) { Istate::do_inv(n, i, t); }
+  void do_dep(std::optional<Name> n, Th i, const Term& t) { Istate::do_dep(n, i, t); }
+  void do_dom(std::optional<Name> n, const Term& t) { Istate::do_dom(n, t); }
+  void do_diseq(std::optional<Name> n, const Term& t) { Istate::do_diseq(n, t); }
+  void do_sup(std::optional<Name> n, const Term& t) { Istate::do_sup(n, t); }
+  void do_inf(std::optional<Name> n, const Term& t) { Istate::do_inf(n, t); }
+  void do_solve(Th i, const std::pair<Term, Term>& e) { Istate::do_solve(i, e); }
+  void do_model(std::optional<Name> n, const std::vector<Name>& l) { Istate::do_model(n, l); }
   void do_sat(std::optional<Name>, const Prop&) { unavailable("sat"); }
   void do_save(std::optional<Name> n) { Istate::do_save(n); }
   void do_restore(Name n) { Istate::do_restore(n); }

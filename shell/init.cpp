@@ -1,12 +1,8 @@
 #include "shell/init.h"
 
-#include "foundation/init.h"
+#include "inference/engine.h"
 #include "shell/help.h"
 #include "shell/istate.h"
-#include "theories/apply.h"
-#include "theories/arith.h"
-#include "theories/bitvector.h"
-#include "theories/propset.h"
 
 namespace kav {
 
@@ -14,12 +10,8 @@ void init() {
   static bool done = false;
   if (done) return;
   done = true;
-  init_foundation();
-  // The theories' tables and trace levels, then the interactor state.
-  Arith::init();
-  Bitvector::init();
-  Propset::init();
-  Apply::init();
+  // The engine's modules bottom-up, then the interactor state.
+  init_engine();
   Istate::init();
   Command::init();
 }

@@ -14,8 +14,8 @@
 
 namespace kav::Istate {
 
-ShellContext current;
-ShellContext previous;
+Context current;
+Context previous;
 Symtab symtab;
 Inchannel inchannel;
 Outchannel outchannel;
@@ -51,8 +51,8 @@ const Outchannel& stderr_channel() {
 }
 
 void init() {
-  current = ShellContext::empty();
-  previous = ShellContext::empty();
+  current = Context::empty();
+  previous = Context::empty();
   symtab = Symtab::empty();
   inchannel = stdin_channel();
   outchannel = stdout_channel();
@@ -86,7 +86,7 @@ void print_prompt() { outchannel->printf("\n%s @?", prompt); }
 
 const Symtab::Entry& entry_of(Name n) { return symtab.lookup(n); }
 
-const ShellContext& context_of(Name n) {
+const Context& context_of(Name n) {
   const auto* s = std::get_if<Symtab::State>(&entry_of(n));
   if (!s) throw NotFound();
   return s->context;
@@ -155,7 +155,7 @@ std::string outchannel_to_string(const Outchannel& f) {
   return "<abst>";
 }
 
-ShellContext get_context(const std::optional<Name>& n) { return n ? context_of(*n) : current; }
+Context get_context(const std::optional<Name>& n) { return n ? context_of(*n) : current; }
 
 Name fresh_state_name() {
   for (;;) {
@@ -177,7 +177,7 @@ void do_restore(Name n) {
   const Symtab::Entry* e = symtab.find(n);
   const auto* s = e ? std::get_if<Symtab::State>(e) : nullptr;
   if (!s) return Out::invalid(Name::to_string(n) + ": not a state name");
-  ShellContext c = s->context;
+  Context c = s->context;
   previous = current;
   current = std::move(c);
   Out::unit();
@@ -187,14 +187,14 @@ void do_undo() { std::swap(current, previous); }
 
 void do_forget() {
   previous = current;
-  current = ShellContext::empty();
+  current = Context::empty();
   Out::unit();
 }
 
 void do_reset() {
   Tools::do_at_reset();
-  previous = ShellContext::empty();
-  current = ShellContext::empty();
+  previous = Context::empty();
+  current = Context::empty();
   symtab = Symtab::empty();
   Parameters::reset();
   // The parameters name standard input and output, which are the channels

@@ -16,7 +16,7 @@
 
 #include "foundation/formatter.h"
 #include "foundation/name.h"
-#include "shell/context_seam.h"
+#include "inference/context.h"
 #include "shell/lexer.h"
 #include "shell/symtab.h"
 
@@ -31,8 +31,8 @@ using Inchannel = std::shared_ptr<Lexbuf>;
 
 namespace Istate {
 
-extern ShellContext current;
-extern ShellContext previous;
+extern Context current;
+extern Context previous;
 extern Symtab symtab;
 extern Inchannel inchannel;
 extern Outchannel outchannel;
@@ -78,7 +78,7 @@ void print_prompt();
 const Symtab::Entry& entry_of(Name n);
 // The context saved under n; throws NotFound when n is unbound or bound to
 // anything but a state.
-const ShellContext& context_of(Name n);
+const Context& context_of(Name n);
 // The term defined as n; throws NotFound when n is unbound or bound to
 // anything but a term definition.
 const Term& term_of(Name n);
@@ -113,7 +113,7 @@ std::string outchannel_to_string(const Outchannel& f);
 
 // The context of a command's optional "@name": current without a name, else
 // the state saved under it; NotFound when it is unbound or not a state.
-ShellContext get_context(const std::optional<Name>& n);
+Context get_context(const std::optional<Name>& n);
 // "s" and the next value of counter that no binding of symtab has taken.
 Name fresh_state_name();
 // Binds the given name, or a fresh one, to the current context; returns the

@@ -163,11 +163,11 @@ void assignment(const Term::Subst::t& s) {
   f.flush();
 }
 
-void context(const ShellContext& s) {
+void context(const Context& s) {
   if (Istate::batch) return nothing();
   Formatter& f = *Istate::outchannel;
   f.print_string(Istate::diff ? ":diff " : ":state ");
-  ShellContext::pp(f, s);
+  Context::pp(f, s);
   f.flush();
 }
 

@@ -19,7 +19,7 @@
 #include "foundation/jst.h"
 #include "foundation/name.h"
 #include "foundation/term.h"
-#include "shell/context_seam.h"
+#include "inference/context.h"
 #include "shell/symtab.h"
 
 namespace kav::Out {
@@ -64,7 +64,7 @@ void hypotheses(const std::vector<Atom>& l);
 // ":subst <bindings>".
 void assignment(const Term::Subst::t& s);
 // ":state <s>", or ":diff <s>" when Istate::diff is set.
-void context(const ShellContext& s);
+void context(const Context& s);
 // ":error <m>" and a newline, never silenced: on standard error in batch
 // mode, on the output channel otherwise.
 void error(const std::string& m);

@@ -7,7 +7,7 @@ namespace kav {
 
 Name Symtab::empty_name() { return Name::of_string("empty"); }
 
-Symtab Symtab::empty() { return Symtab(Map().add(empty_name(), State{ShellContext::empty()})); }
+Symtab Symtab::empty() { return Symtab(Map().add(empty_name(), State{Context::empty()})); }
 
 const Symtab::Entry* Symtab::find(Name n) const { return map_.lookup(n); }
 
@@ -58,7 +58,7 @@ void pp_entry(Formatter& f, const Symtab::Entry& e) {
   } else if (const auto* t = std::get_if<Symtab::Type>(&e)) {
     Var::Cnstrnt::pp(f, t->cnstrnt);
   } else {
-    ShellContext::pp_atoms(f, std::get<Symtab::State>(e).context);
+    Pretty::list(f, Atom::pp, std::get<Symtab::State>(e).context.ctxt_of().to_vector());
   }
 }
 

@@ -22,7 +22,7 @@
 #include "foundation/term.h"
 #include "foundation/var.h"
 #include "sat/prop.h"
-#include "shell/context_seam.h"
+#include "inference/context.h"
 
 namespace kav {
 
@@ -47,9 +47,9 @@ class Symtab {
     friend bool operator==(const Type& a, const Type& b) { return a.cnstrnt == b.cnstrnt; }
   };
   struct State {
-    ShellContext context;
+    Context context;
     friend bool operator==(const State& a, const State& b) {
-      return ShellContext::eq(a.context, b.context);
+      return Context::eq(a.context, b.context);
     }
   };
   using Entry = std::variant<Def, Arity, Type, State>;

@@ -55,7 +55,7 @@ TEST_F(SymtabTest, SubTablesByKind) {
       Symtab::empty()
           .add(n("d"), Symtab::Def{Term::Var::mk_var(n("y"), Var::Cnstrnt::mk_unconstrained())})
           .add(n("k"), Symtab::Type{Var::Cnstrnt::mk_real(Dom::Int)})
-          .add(n("s1"), Symtab::State{ShellContext::empty()});
+          .add(n("s1"), Symtab::State{Context::empty()});
   EXPECT_EQ(t.state().size(), 2);  // s1 and empty
   EXPECT_FALSE(t.state().find(n("d")));
   EXPECT_EQ(t.def().size(), 1);

@@ -21,8 +21,8 @@
 #include "foundation/ord_map.h"
 #include "foundation/term.h"
 #include "foundation/var.h"
-#include "sat/prop.h"
 #include "inference/context.h"
+#include "sat/prop.h"
 
 namespace kav {
 

@@ -194,10 +194,10 @@ TEST_F(ParametersTest, ShowdiffSelectsTheDifferenceKeywordOfContexts) {
   Istate::do_set(Parameters::Diff, "true");
   EXPECT_EQ(output(), ":unit");
   Out::context(Istate::current);
-  EXPECT_EQ(output(), ":diff []");
+  EXPECT_EQ(output(), ":diff ");
   Istate::do_set(Parameters::Diff, "false");
   Out::context(Istate::current);
-  EXPECT_EQ(output(), ":unit:state []");
+  EXPECT_EQ(output(), ":unit:state ");
 }
 
 TEST_F(ParametersTest, PromptAndEotTakeTheTextItself) {

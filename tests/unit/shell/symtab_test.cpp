@@ -97,7 +97,7 @@ TEST_F(OutTest, SilencedRepliesPrintNothingInBatchModeAndTheOthersAlways) {
   };
   all();
   EXPECT_EQ(output(),
-            ":unit:none:symtab [empty |-> []]:state []:ok s1:unsat:unsat:invalid x cnstrnt "
+            ":unit:none:symtab [empty |-> []]:state :ok s1:unsat:unsat:invalid x cnstrnt "
             "bitvector[3]");
   Istate::batch = true;
   all();
@@ -105,7 +105,7 @@ TEST_F(OutTest, SilencedRepliesPrintNothingInBatchModeAndTheOthersAlways) {
   Istate::diff = true;
   Istate::batch = false;
   Out::symtab1(Symtab::empty_name());
-  EXPECT_EQ(output(), ":diff []");
+  EXPECT_EQ(output(), ":diff ");
 }
 
 TEST_F(OutTest, ErrorsGoToStandardErrorInBatchModeAndTheEndMarkerOnlyWhenSet) {

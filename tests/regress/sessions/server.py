@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Server mode over real sockets on a free port: no banner, a prompt before
 every command, the options in force in every connection, connections that
-share no state, the loopback address unless KAV_SERVER_ADDRESS names
+share no state, reset that keeps a connection's channels, the loopback address unless KAV_SERVER_ADDRESS names
 another, status 255 when the port is taken or the address is bad, and a
 restart on the port of a server that has just ended."""
 import atexit
@@ -108,6 +108,11 @@ b.sock.close()
 c = Client(port, server)
 expect(c.out.read_until("srv> "), "\nsrv> ", "prompt of a later connection")
 expect(c.command("symtab.", "srv> "), ":symtab [empty |-> []]\nsrv> ", "later connection")
+# reset gives the parameters their reset values but keeps the connection's
+# loop on the connection.
+expect(c.command("assert x = 1.", "srv> "), ":ok s1\nsrv> ", "assert")
+expect(c.command("reset.", "kav>  "), ":unit\nkav>  ", "reset")
+expect(c.command("symtab.", "kav>  "), ":symtab [empty |-> []]\nkav>  ", "after reset")
 c.sock.close()
 
 # A new server binds the port of one that has just ended.

@@ -95,17 +95,17 @@ inline std::string smt_assert(const Lin& l) {
   return std::string("(assert (") + smt_op(l.op) + " " + smt_poly(l) + " 0))\n";
 }
 
-// A problem: variables of one domain and the constraints asserted so far,
-// with the atom each constraint was asserted as.
+// A problem: variables x0, x1, ... of given domains and the constraints
+// asserted so far, with the atom each constraint was asserted as.
 class Problem {
  public:
-  Problem(int nvars, Dom d) : dom_(d) {
-    for (int i = 0; i < nvars; ++i)
-      vars_.push_back(
-          Term::Var::mk_var(Name::of_string("x" + std::to_string(i)), Var::Cnstrnt::mk_real(d)));
+  Problem(int nvars, Dom d) : Problem(std::vector<Dom>(nvars, d)) {}
+  explicit Problem(const std::vector<Dom>& doms) : doms_(doms) {
+    for (size_t i = 0; i < doms.size(); ++i)
+      vars_.push_back(Term::Var::mk_var(Name::of_string("x" + std::to_string(i)),
+                                        Var::Cnstrnt::mk_real(doms[i])));
   }
   const std::vector<Term>& vars() const { return vars_; }
-  Dom dom() const { return dom_; }
 
   Term poly(const Lin& l) const {
     Term t = Arith::mk_num(Q::of_int(l.c0));
@@ -192,10 +192,13 @@ class Problem {
   // SMT-LIB script of the given constraints.
   std::string script(const std::vector<Lin>& ls, const std::string& extra = "") const {
     std::ostringstream out;
-    const char* sort = dom_ == Dom::Int ? "Int" : "Real";
-    out << "(set-logic " << (dom_ == Dom::Int ? "QF_LIA" : "QF_LRA") << ")\n";
+    auto all = [this](Dom d) {
+      return std::all_of(doms_.begin(), doms_.end(), [d](Dom e) { return e == d; });
+    };
+    if (all(Dom::Int) || all(Dom::Real))
+      out << "(set-logic " << (all(Dom::Int) ? "QF_LIA" : "QF_LRA") << ")\n";
     for (size_t i = 0; i < vars_.size(); ++i)
-      out << "(declare-fun x" << i << " () " << sort << ")\n";
+      out << "(declare-fun x" << i << " () " << (doms_[i] == Dom::Int ? "Int" : "Real") << ")\n";
     for (const Lin& l : ls) out << smt_assert(l);
     out << extra << "(check-sat)\n";
     return out.str();
@@ -217,7 +220,7 @@ class Problem {
   }
 
  private:
-  Dom dom_;
+  std::vector<Dom> doms_;
   std::vector<Term> vars_;
   std::vector<Lin> asserted_;
   std::map<long, Lin> by_atom_;

@@ -138,6 +138,17 @@ TEST_F(LaTest, IntegerSequencesAreSound) {
   }
 }
 
+// Integer and real variables together: every inconsistency holds.
+TEST_F(LaTest, MixedSequencesAreSound) {
+  if (!z3_available()) GTEST_SKIP() << "z3 not available";
+  std::mt19937 rng(515);
+  for (int round = 0; round < rounds(80); ++round) {
+    SetUp();
+    Problem pb(std::vector<Dom>{Dom::Int, Dom::Int, Dom::Real});
+    run_sequence(pb, rng, 7, true, "mixed round " + std::to_string(round), 3);
+  }
+}
+
 // ---- The integer examples -----------------------------------------------
 
 TEST_F(LaTest, IntegerExamples) {
@@ -645,6 +656,33 @@ TEST_F(LaPivotTest, CutsRefuteAnIntegerGap) {
       EXPECT_EQ(z3_check(pb.script(cited)), Verdict::Unsat);
     }
   }
+}
+
+}  // namespace
+}  // namespace kav::la_test
+
+namespace kav::la_test {
+namespace {
+
+class LaDiseqTest : public LaFixture {};
+
+TEST_F(LaDiseqTest, RealDisequalitiesAreRecordedPlainly) {
+  const Term x = real_var("x"), y = real_var("y");
+  const Atom a = Atom::mk_diseq(x, y);
+  // With no equation the disequality goes straight to the partition.
+  La::dismerge(Fact::Diseq::make(x, y, Jst::axiom(a)));
+  EXPECT_TRUE(Infsys::p.is_diseq(x, y).has_value());
+  EXPECT_TRUE(La::s.is_empty());
+  // Propagating a disequality between reals that are not equal does nothing.
+  const La::S s0 = La::s;
+  La::propagate_diseq(Fact::Diseq::make(x, y, Jst::axiom(a)));
+  EXPECT_TRUE(La::S::eq(s0, La::s));
+}
+
+TEST_F(LaDiseqTest, DomainOfATermWithoutOne) {
+  const Term fx = Term::App::mk_app(Sym::Uninterp::make(Name::of_string("f")), {real_var("x")});
+  EXPECT_EQ(La::dom(fx).first, Dom::Real);
+  EXPECT_EQ(La::dom(add(int_var("i"), num(1))).first, Dom::Int);
 }
 
 }  // namespace

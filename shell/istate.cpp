@@ -171,6 +171,15 @@ Name save_state(const std::optional<Name>& n) {
   return name;
 }
 
+void do_sgn(Name n, long arity) {
+  symtab = symtab.add(n, Symtab::Arity{arity});
+  Out::unit();
+}
+
+void do_load(const std::optional<Name>&, const std::string&) {
+  throw Failure("Loading of files: next version");
+}
+
 void do_save(const std::optional<Name>& n) { Out::name(save_state(n)); }
 
 void do_restore(Name n) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/formatter.h"
@@ -121,6 +122,32 @@ Name fresh_state_name();
 Name save_state(const std::optional<Name>& n);
 
 // Commands of the interactor that the command loops and the parser call.
+
+// Runs f() and gives back its result; whether f returns or raises,
+// previous, current, symtab and counter are set back to their values before
+// it. What f printed, and every other cell it changed, stays.
+template <class F>
+decltype(auto) protect(F&& f) {
+  struct Restore {
+    Context current_ = current, previous_ = previous;
+    Symtab symtab_ = symtab;
+    long counter_ = counter;
+    ~Restore() {
+      previous = std::move(previous_);
+      current = std::move(current_);
+      symtab = std::move(symtab_);
+      counter = counter_;
+    }
+  } restore;
+  return f();
+}
+
+// The arity declaration: binds n to an arity entry, then replies ":unit";
+// InvalidArgument when n is bound.
+void do_sgn(Name n, long arity);
+// load: files are not loaded; always Failure("Loading of files: next
+// version").
+[[noreturn]] void do_load(const std::optional<Name>& n, const std::string& file);
 
 // save: replies ":name" with the name the current context was saved under.
 void do_save(const std::optional<Name>& n);

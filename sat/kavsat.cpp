@@ -45,10 +45,8 @@ int to_int(long x) {
   return static_cast<int>(x);
 }
 
-unsigned to_unsigned(long n) {
-  if (n < 0 || n > static_cast<long>(UINT_MAX)) throw InvalidArgument("kavsat: count out of range");
-  return static_cast<unsigned>(n);
-}
+// As the solver's C interface converts it: modulo 2^32.
+unsigned to_unsigned(long n) { return static_cast<unsigned>(n); }
 
 // The scratch array of the n-ary constructors: only ever grows.
 std::unique_ptr<int[]> tmp_array;

@@ -170,7 +170,7 @@ struct ShellActions {
   void do_inf(std::optional<Name> n, const Term& t) { Istate::do_inf(n, t); }
   void do_solve(Th i, const std::pair<Term, Term>& e) { Istate::do_solve(i, e); }
   void do_model(std::optional<Name> n, const std::vector<Name>& l) { Istate::do_model(n, l); }
-  void do_sat(std::optional<Name>, const Prop&) { unavailable("sat"); }
+  void do_sat(std::optional<Name> n, const Prop& p) { Istate::do_sat(n, p); }
   void do_save(std::optional<Name> n) { Istate::do_save(n); }
   void do_restore(Name n) { Istate::do_restore(n); }
   void do_remove(Name n) { Istate::do_remove(n); }

@@ -9,6 +9,7 @@
 #include "inference/context.h"
 #include "inference/fact.h"
 #include "inference/la.h"
+#include "sat/prop_sat.h"
 #include "shell/istate.h"
 #include "shell/out.h"
 
@@ -59,6 +60,14 @@ void do_check_sat(const std::optional<Name>& n) {
   Name name = fresh_state_name();
   symtab = symtab.add(name, Symtab::State{*c});
   Out::ok(name);
+}
+
+void do_sat(const std::optional<Name>& n, const Prop& p) {
+  auto r = PropSat::sat(get_context(n), p);
+  if (!r) return Out::prop_unsat();
+  Name name = fresh_state_name();
+  symtab = symtab.add(name, Symtab::State{r->second});
+  Out::prop_sat(name, r->first);
 }
 
 void do_valid(const std::optional<Name>& n, const std::vector<Atom>& l) {

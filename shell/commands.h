@@ -16,6 +16,7 @@
 #include "foundation/name.h"
 #include "foundation/term.h"
 #include "foundation/th.h"
+#include "sat/prop.h"
 #include "shell/grammar.h"
 
 namespace kav::Istate {
@@ -30,6 +31,10 @@ void do_process1(const std::optional<Name>& n, const Atom& a);
 void do_process(const std::optional<Name>& n, const std::vector<Atom>& l);
 // check: saves the context of the case split under a fresh name, ":ok".
 void do_check_sat(const std::optional<Name>& n);
+// sat: ":unsat" when p has no model together with the context; otherwise the
+// context that the search reached is saved under a fresh name, and ":sat"
+// with that name and the model. current and previous do not change.
+void do_sat(const std::optional<Name>& n, const Prop& p);
 
 // valid: ":true" when each atom on its own follows from the context.
 void do_valid(const std::optional<Name>& n, const std::vector<Atom>& l);

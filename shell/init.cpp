@@ -1,6 +1,7 @@
 #include "shell/init.h"
 
 #include "inference/engine.h"
+#include "sat/prop_sat.h"
 #include "shell/help.h"
 #include "shell/istate.h"
 
@@ -12,6 +13,7 @@ void init() {
   done = true;
   // The engine's modules bottom-up, then the interactor state.
   init_engine();
+  PropSat::init();
   Istate::init();
   Command::init();
 }

@@ -46,6 +46,15 @@ void ok(Name n) {
 }
 
 void prop_unsat() { Istate::outchannel->printf(":unsat@?"); }
+
+void prop_sat(Name n, const PropSat::Assignment& rho) {
+  Formatter& f = *Istate::outchannel;
+  f.print_string(":sat ");
+  Name::pp(f, n);
+  f.print_string("\n:model ");
+  PropSat::Assignment::pp(f, rho);
+  f.flush();
+}
 void incomplete() { reply(":incomplete@?"); }
 void inconsistent() { reply(":unsat@?"); }
 

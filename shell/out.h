@@ -20,6 +20,7 @@
 #include "foundation/name.h"
 #include "foundation/term.h"
 #include "inference/context.h"
+#include "sat/prop_sat.h"
 #include "shell/symtab.h"
 
 namespace kav::Out {
@@ -36,8 +37,10 @@ void string(const std::string& s);  // ":string <s>"
 void none();                        // ":none"
 // ":trace [l1; l2; ...]" with the active trace levels.
 void trace(const std::vector<std::string>& levels);
-void ok(Name n);                       // ":ok <n>", always printed
-void prop_unsat();                     // ":unsat", always printed
+void ok(Name n);    // ":ok <n>", always printed
+void prop_unsat();  // ":unsat", always printed
+// ":sat <n>", then "\n:model <rho>"; always printed.
+void prop_sat(Name n, const PropSat::Assignment& rho);
 void incomplete();                     // ":incomplete"
 void inconsistent();                   // ":unsat"
 void name(Name n);                     // ":name <n>"

@@ -9,10 +9,10 @@
 #include "inference/fact.h"
 #include "inference/solution.h"
 #include "inference/v.h"
+#include "sat/prop_sat.h"
 #include "shell/istate.h"
 #include "shell/kav.h"
 #include "shell/out.h"
-#include "shell/settings_seam.h"
 #include "theories/arith.h"
 
 namespace kav {
@@ -21,12 +21,11 @@ namespace {
 
 // The switch behind a boolean parameter, or null for the others.
 bool* switch_of(Parameters p) {
-  namespace S = SettingsSeam;
   switch (p) {
     case Parameters::Compactify:
       return &V::garbage_collection_enabled;
     case Parameters::Statistics:
-      return &S::prop_statistics;
+      return &PropSat::statistics;
     case Parameters::Justifications:
       return &Fact::print_justification;
     case Parameters::IntegerSolve:

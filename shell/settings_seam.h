@@ -11,18 +11,9 @@
 
 namespace kav::SettingsSeam {
 
-inline long context_coi_enabled = 0;              // Context::coi_enabled
-inline bool context_statistics = false;           // Context::statistics
-inline long context_syntactic_coi_min = -1;       // Context::syntactic_coi_min
-inline long context_semantic_coi_min = 3;         // Context::semantic_coi_min
-inline bool prop_show_explanations = false;       // Prop::show_explanations
-inline bool prop_statistics = false;              // Prop::statistics
-inline bool prop_validate = false;                // Prop::set_validate
-inline bool sat_verbose = false;                  // SAT_verbose
-inline bool sat_remove_subsumed_clauses = false;  // SAT_remove_subsumed_clauses
-inline bool sat_polarity_optimization = false;    // SAT_polarity_optimization
-inline long sat_clause_relevance = 100;           // SAT_clause_relevance
-inline long sat_cleanup_period = 4000;            // SAT_cleanup_period
-inline long sat_assertion_frequency = 3;          // SAT_assertion_frequency
+inline long context_coi_enabled = 0;         // Context::coi_enabled
+inline bool context_statistics = false;      // Context::statistics
+inline long context_syntactic_coi_min = -1;  // Context::syntactic_coi_min
+inline long context_semantic_coi_min = 3;    // Context::semantic_coi_min
 
 }  // namespace kav::SettingsSeam

@@ -16,6 +16,7 @@
 #include "foundation/version.h"
 #include "inference/solution.h"
 #include "inference/v.h"
+#include "sat/prop_sat.h"
 #include "shell/istate.h"
 #include "shell/kav.h"
 #include "shell/main/server.h"
@@ -76,7 +77,7 @@ const std::vector<Option>& options() {
        "Pretty-printing mode ([mixfix | prefix | sexpr]) "},
       {"-nohelp", set_false(cell(Istate::help_enabled)), "Disable help feature"},
       {"-trace", StringAction([](const std::string& s) { Trace::add(s); }), "Enable tracing"},
-      {"-show_explanations", set_true(cell(S::prop_show_explanations)),
+      {"-show_explanations", set_true(cell(PropSat::show_explanations)),
        "Display explanations generated for SAT solver on stderr"},
       {"-version", UnitAction([] {
          Formatter::std_formatter().printf("%s@.", Version::version);
@@ -106,21 +107,21 @@ const std::vector<Option>& options() {
        }),
        "Enable semantic cone of influence deduction for explanations [>= n]."},
       {"-server", IntAction([](long n) { portnum_flag = n; }), "Run in server mode"},
-      {"-verbose", set_true(cell(S::sat_verbose)), "Verbose flag for SAT solver"},
+      {"-verbose", set_true(PropSat::set_verbose), "Verbose flag for SAT solver"},
       {"-progress", set_true(cell(Istate::progress)), "Print progress in batch mode"},
-      {"-remove_subsumed_clauses", set_true(cell(S::sat_remove_subsumed_clauses)),
+      {"-remove_subsumed_clauses", set_true(PropSat::set_remove_subsumed_clauses),
        "Removing subsumed clauses in SAT solver"},
-      {"-validate", set_true(cell(S::prop_validate)),
+      {"-validate", set_true(PropSat::set_validate),
        "Validate SAT assignments and explanations (for debugging)"},
-      {"-polarity_optimization", set_true(cell(S::sat_polarity_optimization)),
+      {"-polarity_optimization", set_true(PropSat::set_polarity_optimization),
        "Optimizations for SAT solver based on polarities"},
-      {"-clause_relevance", IntAction([](long n) { S::sat_clause_relevance = n; }),
+      {"-clause_relevance", IntAction(PropSat::set_clause_relevance),
        "Deletion of conflict clauses (default 50) in SAT"},
-      {"-cleanup_period", IntAction([](long n) { S::sat_cleanup_period = n; }),
+      {"-cleanup_period", IntAction(PropSat::set_cleanup_period),
        "Garbage collection for SAT after number of conflicts (default 2000)"},
-      {"-frequency", IntAction([](long n) { S::sat_assertion_frequency = n; }),
+      {"-frequency", IntAction(PropSat::set_assertion_frequency),
        "Minimal frequency of asserting ground atoms in SAT solver"},
-      {"-statistics", set_true(cell(S::prop_statistics)), "Print statistics for SAT solver"},
+      {"-statistics", set_true(cell(PropSat::statistics)), "Print statistics for SAT solver"},
       {"-integersolve", set_false(cell(Arith::integer_solve)),
        "Disables Solving for the integers (incomplete)"},
       {"-gc_space_overhead", IntAction([](long n) { gc_space_overhead = n; }),

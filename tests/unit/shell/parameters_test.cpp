@@ -14,10 +14,10 @@
 #include "inference/fact.h"
 #include "inference/solution.h"
 #include "inference/v.h"
+#include "sat/prop_sat.h"
 #include "shell/init.h"
 #include "shell/istate.h"
 #include "shell/out.h"
-#include "shell/settings_seam.h"
 #include "theories/arith.h"
 
 namespace kav {
@@ -97,7 +97,7 @@ TEST_F(ParametersTest, SetReachesTheSettingsThatTheOptionsWrite) {
   };
   const Case cases[] = {
       {Parameters::Compactify, &V::garbage_collection_enabled},
-      {Parameters::Statistics, &SettingsSeam::prop_statistics},
+      {Parameters::Statistics, &PropSat::statistics},
       {Parameters::Justifications, &Fact::print_justification},
       {Parameters::IntegerSolve, &Arith::integer_solve},
       {Parameters::Index, &Solution::pp_index},

@@ -3,7 +3,7 @@
 //
 // Representation and invariants:
 // - The state is one solution set `La::s` of justified solved equations
-//   x = a (a a canonical polynomial, Part of Arith). No left-hand variable
+//   x = a (a a canonical polynomial of Arith). No left-hand variable
 //   occurs in any right-hand side. Equations whose left side is not a slack
 //   form the R part; those with a slack on the left form the T part, the
 //   tableau: their right sides mention slacks only, and between two steps
@@ -204,7 +204,7 @@ class La {
   static void nonneg(const Fact::Nonneg& c);
   static void pos(const Fact::Pos& c);
 
-  // ---- Processing (Part of the simplex) ------------------------------------
+  // ---- Processing: the simplex in solved form ------------------------------------
 
   // Clears do_infer and the cut budget, runs f, then zero detection.
   template <class F>

@@ -687,3 +687,33 @@ TEST_F(LaDiseqTest, DomainOfATermWithoutOne) {
 
 }  // namespace
 }  // namespace kav::la_test
+
+namespace kav::la_test {
+namespace {
+
+// The trace wrapper runs the arithmetic as any arithmetic system.
+struct LaLevel {
+  using T = La::S;
+  static inline const std::string level = "la";
+  static bool eq(const T& a, const T& b) { return La::S::eq(a, b); }
+  static T diff(const T& a, const T& b) { return La::S::diff(a, b); }
+  static void pp(Formatter& fmt, const T& s) { La::S::pp(fmt, s); }
+};
+using TracedLa = Infsys::TraceArith<La, LaLevel>;
+static_assert(Infsys::ARITH<TracedLa>);
+
+class LaTraceTest : public LaFixture {};
+
+TEST_F(LaTraceTest, TracedOperationsReachTheTableau) {
+  TracedLa la;
+  const Term x = real_var("x");
+  la.initialize(La::S::empty());
+  la.nonneg(Fact::Nonneg::make(sub(x, num(1)), Jst()));
+  auto [b, rho] = La::lower(x);
+  EXPECT_TRUE(Q::equal(Arith::constant_of(b), Q::one()));
+  EXPECT_THROW(la.nonneg(Fact::Nonneg::make(sub(num(0), x), Jst())), Jst::Inconsistent);
+  EXPECT_FALSE(la.finalize().is_empty());
+}
+
+}  // namespace
+}  // namespace kav::la_test

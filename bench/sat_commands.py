@@ -12,6 +12,7 @@ answers, and prints the ratio of their wall-clock times.
 import argparse
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -41,7 +42,7 @@ def clause(rng, atom, width):
     for _ in range(width):
         k, s = atom(rng)
         if rng.random() < 0.5:
-            k, s = f"~({k})", f"(not {s})"
+            k, s = f"~[{k}]", f"(not {s})"
         lits_kav.append(k)
         lits_smt.append(s)
     return "[" + " | ".join(lits_kav) + "]", "(or " + " ".join(lits_smt) + ")"
@@ -95,7 +96,8 @@ def main():
         start = time.perf_counter()
         out = subprocess.run([args.kav, kav_file], capture_output=True, text=True)
         kav_time = time.perf_counter() - start
-        kav_answers = [l.split()[0] for l in out.stdout.splitlines() if l.startswith((":sat", ":unsat"))]
+        # Batch replies follow one another without a line break.
+        kav_answers = [":" + w for w in re.findall(r":(unsat|sat)(?=[\s:]|$)", out.stdout)]
         start = time.perf_counter()
         r = subprocess.run([args.z3, smt_file], capture_output=True, text=True)
         z3_answers = [":" + w for w in r.stdout.split()]

@@ -194,7 +194,6 @@ class BasicPropSat {
 
   // The state of the current (or last) search, for inspection.
   static bool in_use() { return used; }
-  static const std::vector<Context>& context_stack() { return stack; }
   static const Context& scratch_context() { return *scratch; }
   static const Atom::Map<long>& atom_ids() { return atom_to_id_tbl; }
   static const std::vector<std::pair<Name, long>>& var_ids() { return vartbl; }

@@ -8,11 +8,13 @@
 //   partition in Infsys::p, and each theory's current set. Copies are O(1)
 //   and each theory copies on its first change, so the configuration given
 //   is never changed.
-// - A theory whose inference system the engine does not have answers a fact
-//   it would have to process with Exc::Incomplete; its set stays as given.
+// - Nonlinear multiplication has no inference system yet: a fact it would
+//   have to process is answered with Exc::Incomplete; its set stays as given.
 // - `Keep` saves the theories' running sets and puts them back on the way
 //   out of a run.
 #pragma once
+
+#include <memory>
 
 #include "foundation/term.h"
 #include "foundation/th.h"
@@ -57,9 +59,8 @@ class Keep {
   Keep& operator=(const Keep&) = delete;
 
  private:
-  U::S u_;
-  bool u_protected_;
-  La::S la_;
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
 };
 
 }  // namespace Is

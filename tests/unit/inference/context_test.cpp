@@ -11,6 +11,8 @@
 #include "inference/combine.h"
 #include "tests/support/z3.h"
 #include "tests/unit/inference/context_support.h"
+#include "theories/funarr.h"
+#include "theories/product.h"
 
 namespace kav {
 namespace {
@@ -114,8 +116,6 @@ TEST_F(ContextTest, ValidAnswers) {
 
 TEST_F(ContextTest, AddlStopsAtTheFirstInconsistency) {
   const Term x = var("x"), y = var("y"), z = var("z");
-  // The fourth atom would raise Incomplete if it were looked at: a product
-  // whose theory has no inference system yet is never reached.
   const Context::Status st =
       Context::addl(Context::empty(), {Atom::mk_equal(x, y), Atom::mk_equal(y, z),
                                        Atom::mk_diseq(x, z), Atom::mk_equal(x, num(1))});
@@ -295,6 +295,38 @@ TEST_F(ContextTest, QueriesAndIsSatLeaveTheConfigurationAlone) {
   EXPECT_EQ(Combine::is_nonneg(cfg, app("f", {x})).kind(), Jst::Three::X);
   EXPECT_TRUE(Combine::is_equal(cfg, app("f", {x}), y).has_value());
   EXPECT_EQ(Pretty::to_string(Context::pp, s), before);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+using context_test::ContextTest;
+
+// Tuples and arrays take part in the combination: their contradictions are
+// found and explained.
+TEST_F(ContextTest, TuplesAndArraysTakePart) {
+  const Term x = context_test::var("x"), y = context_test::var("y");
+  const Term z = context_test::var("z"), w = context_test::var("w");
+  const Term a = context_test::var("a"), i = context_test::var("i");
+  struct Case {
+    std::vector<Atom> atoms;
+    Atom last;
+  };
+  const std::vector<Case> cases = {
+      {{Atom::mk_equal(Product::mk_cons(x, y), Product::mk_cons(z, w))}, Atom::mk_diseq(x, z)},
+      {{Atom::mk_equal(Funarr::Flat::mk_select(Funarr::Flat::mk_update(a, i, x), i), y)},
+       Atom::mk_diseq(y, x)},
+  };
+  for (const Case& c : cases) {
+    const Context::Status st = Context::addl(Context::empty(), c.atoms);
+    ASSERT_EQ(st.kind(), Context::Status::Kind::Ok);
+    const Context::Status last = Context::add(st.context(), c.last);
+    ASSERT_EQ(last.kind(), Context::Status::Kind::Inconsistent) << Atom::to_string(c.last);
+    EXPECT_TRUE(Jst::axioms_of(last.jst()).mem(c.last));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "foundation/error.h"
 #include "foundation/exc.h"
 #include "foundation/pretty.h"
+#include "inference/arr.h"
+#include "inference/can.h"
 #include "inference/combine_is.h"
 #include "theories/apply.h"
 #include "theories/arith.h"
@@ -97,82 +99,24 @@ void E::pp(Formatter& fmt, const E& e) {
   }
 }
 
-namespace {
-
-// Definitions of canonizer-only theories can chain (x = f(y), y = f(z),
-// ...); interpreting a variable follows the chain, and a chain this long
-// means a broken store rather than a real input.
-constexpr int kMaxChain = 2000;
-
-// The symbol and arguments of an application of theory i; none otherwise.
-bool is_interp(Th i, const Term& a) { return a.is_app() && Sym::theory_of(a.sym()) == i; }
-
-// The interpretation of x in a canonizer-only component: the right side of
-// the first member of x's class with a definition, its arguments
-// interpreted in turn and rebuilt; x's representative when there is none.
-std::pair<Term, Jst> can_find(const Partition& p, const Solution::Set& s, Th i, const Term& a,
-                              int depth) {
-  if (!a.is_var()) return {a, Jst::dep0()};
-  if (depth > kMaxChain) throw Failure("Combine.E.find: definition chain too long");
-  std::optional<std::pair<Term, Jst>> def;
-  p.v_of().iter(
-      [&](const Term& z) {
-        if (def) return;
-        if (const Fact::Equal* e = s.lookup(z)) def.emplace(e->rhs, e->rho);
-      },
-      a);
-  if (!def || !is_interp(i, def->first)) return p.find(a);
-  std::vector<Term> bl;
-  Jst tau = def->second;
-  bool changed = false;
-  for (const Term& y : def->first.args()) {
-    auto [b, beta] = can_find(p, s, i, y, depth + 1);
-    changed = changed || !b.same(y);
-    tau = Jst::dep2(tau, beta);
-    bl.push_back(b);
-  }
-  if (!changed) return {def->first, tau};
-  return {sigma(def->first.sym(), bl), tau};
-}
-
-// The variable naming a in a canonizer-only component (its
-// representative), a with its arguments named otherwise.
-std::pair<Term, Jst> can_inv(const Partition& p, const Solution::Set& s, Th i, const Term& a,
-                             int depth) {
-  if (a.is_var()) return p.find(a);
-  if (depth > kMaxChain) throw Failure("Combine.E.inv: definition chain too long");
-  if (auto found = s.inv_opt(a)) {
-    auto [y, tau] = p.find(found->first);
-    return {y, Jst::dep2(found->second, tau)};
-  }
-  if (!is_interp(i, a)) return {a, Jst::dep0()};
-  std::vector<Term> bl;
-  Jst tau;
-  bool changed = false;
-  for (const Term& y : a.args()) {
-    auto [b, beta] = y.is_var() ? p.find(y) : can_inv(p, s, i, y, depth + 1);
-    changed = changed || !b.same(y);
-    tau = Jst::dep2(tau, beta);
-    bl.push_back(b);
-  }
-  if (!changed) return {a, Jst::dep0()};
-  auto [c, gamma] = can_inv(p, s, i, sigma(a.sym(), bl), depth + 1);
-  return {c, Jst::dep2(tau, gamma)};
-}
-
-}  // namespace
-
 std::pair<Term, Jst> E::find(const E& e, const Partition& p, Th i, const Term& x) {
   if (i == Th::u) return {x, Jst::dep0()};
   if (i == Th::la) return e.la.find(x);
-  if (i == Th::nl || i == Th::arr) return can_find(p, e.generic(i), i, x, 0);
+  // Nonlinear multiplication keeps no definitions yet: its set is empty.
+  if (i == Th::arr) return Can::Ops<Arr::T>::find(p, e.arr, x);
   return e.generic(i).find(x);
 }
 
 std::pair<Term, Jst> E::inv(const E& e, const Partition& p, const Term& t) {
   if (t.is_var()) return p.find(t);
   const Th i = Sym::theory_of(t.sym());
-  if (i == Th::nl || i == Th::arr) return can_inv(p, e.generic(i), i, t, 0);
+  if (i == Th::arr) {
+    try {
+      return Can::Ops<Arr::T>::inv(p, e.arr, t);
+    } catch (const NotFound&) {
+      return p.find(t);
+    }
+  }
   std::optional<std::pair<Term, Jst>> found =
       i == Th::la ? e.la.inv_opt(t) : e.generic(i).inv_opt(t);
   if (!found) return p.find(t);
@@ -226,7 +170,14 @@ std::pair<Term, Jst> can_app(const Config& cfg, Frame& fr) {
   cs.reserve(fr.args.size());
   bool changed = false;
   for (size_t j = 0; j < fr.args.size(); ++j) {
-    auto [c, tau] = E::find(cfg.e, cfg.p, i, fr.args[j]);
+    // An argument without a solved form stays as it is.
+    auto [c, tau] = [&]() -> std::pair<Term, Jst> {
+      try {
+        return E::find(cfg.e, cfg.p, i, fr.args[j]);
+      } catch (const NotFound&) {
+        return {fr.args[j], Jst::dep0()};
+      }
+    }();
     rho = Jst::dep2(rho, tau);
     changed = changed || !c.same(fr.t.args()[j]);
     cs.push_back(std::move(c));

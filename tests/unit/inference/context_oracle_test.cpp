@@ -14,10 +14,13 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/bitv.h"
 #include "foundation/exc.h"
 #include "inference/context.h"
 #include "tests/support/z3.h"
 #include "tests/unit/inference/context_support.h"
+#include "theories/bitvector.h"
+#include "theories/funarr.h"
 
 namespace kav {
 namespace {
@@ -32,7 +35,7 @@ int scale() {
   return k > 0 ? k : 1;
 }
 
-enum class Mix { Lra, Lia, Uf, LraUf };
+enum class Mix { Lra, Lia, Uf, LraUf, Arr, Bv };
 
 struct Gen {
   Mix mix;
@@ -46,10 +49,40 @@ struct Gen {
     }
   }
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
-  bool arith() const { return mix != Mix::Uf; }
+  bool arith() const { return mix == Mix::Lra || mix == Mix::Lia || mix == Mix::LraUf; }
   bool uf() const { return mix == Mix::Uf || mix == Mix::LraUf; }
 
   Term leaf() { return vars[pick(static_cast<int>(vars.size()))]; }
+  // Arrays a0, a1 over the elements x0 .. x3.
+  Term array(int depth) {
+    const Term a = context_test::var("a" + std::to_string(pick(2)));
+    if (depth == 0 || pick(2) == 0) return a;
+    if (pick(4) == 0) return Funarr::Flat::mk_create(element(0));
+    return Funarr::Flat::mk_update(array(depth - 1), leaf(), element(depth - 1));
+  }
+  Term element(int depth) {
+    if (depth == 0 || pick(2) == 0) return leaf();
+    return Funarr::Flat::mk_select(array(depth - 1), leaf());
+  }
+  // Vectors of width 4 over x0 .. x3.
+  Term vector4() {
+    switch (pick(4)) {
+      case 0:
+        return leaf();
+      case 1:
+        return Bitvector::mk_const(Bitv::init(4, [this](long) { return pick(2) == 1; }));
+      case 2: {
+        const long i = pick(3), j = pick(3);
+        return Bitvector::mk_conc(2, 2, Bitvector::mk_sub(4, i, i + 1, leaf()),
+                                  Bitvector::mk_sub(4, j, j + 1, leaf()));
+      }
+      default: {
+        const long i = pick(4), j = pick(2);
+        return Bitvector::mk_conc(1, 3, Bitvector::mk_sub(4, i, i, leaf()),
+                                  Bitvector::mk_sub(4, j, j + 2, leaf()));
+      }
+    }
+  }
   Term uterm(int depth) {
     if (depth == 0 || pick(3) == 0) return leaf();
     if (pick(3) == 0) return context_test::app("g", {uterm(depth - 1), uterm(depth - 1)});
@@ -72,6 +105,15 @@ struct Gen {
     return lin(uf() ? 1 : 0);
   }
   Atom atom() {
+    if (mix == Mix::Arr) {
+      const bool arrays = pick(3) == 0;
+      const Term a = arrays ? array(2) : element(2), b = arrays ? array(2) : element(2);
+      return pick(2) == 0 ? Atom::mk_equal(a, b) : Atom::mk_diseq(a, b);
+    }
+    if (mix == Mix::Bv) {
+      const Term a = vector4(), b = vector4();
+      return pick(2) == 0 ? Atom::mk_equal(a, b) : Atom::mk_diseq(a, b);
+    }
     const Term a = side(), b = side();
     const int k = arith() ? pick(6) : pick(3);
     switch (k) {
@@ -92,8 +134,10 @@ struct Gen {
 std::string decls(Mix mix) {
   const bool ints = mix == Mix::Lia;
   std::string s = ints ? "(set-logic QF_LIA)\n" : "";
-  const std::string sort = ints ? "Int" : "Real";
+  const std::string sort = ints ? "Int" : mix == Mix::Bv ? "(_ BitVec 4)" : "Real";
   for (int i = 0; i < 4; ++i) s += "(declare-fun |x" + std::to_string(i) + "| () " + sort + ")\n";
+  if (mix == Mix::Arr)
+    s += "(declare-fun |a0| () (Array Real Real))(declare-fun |a1| () (Array Real Real))\n";
   if (mix == Mix::Uf || mix == Mix::LraUf) {
     s += "(declare-fun |f| (Real) Real)\n(declare-fun |g| (Real Real) Real)\n";
   }
@@ -113,7 +157,9 @@ void run_sequence(Mix mix, unsigned seed, int length, const Setting& st) {
   Context::syntactic_coi_min = st.syn;
   Gen gen(mix, seed);
   Smt smt{mix == Mix::Lia};
-  const bool complete = mix != Mix::Lia;
+  // Integers, arrays and bit vectors may need case splits, which a context
+  // does not make: their Ok answers are not judged.
+  const bool complete = mix == Mix::Lra || mix == Mix::Uf || mix == Mix::LraUf;
 
   struct Check {
     std::vector<std::string> asserts;
@@ -184,7 +230,8 @@ TEST_F(ContextOracle, RandomSequencesAgainstZ3) {
                                          {Jst::Mode::No, 0, 3, -1},  {Jst::Mode::No, 1, 3, -1},
                                          {Jst::Mode::No, 2, 3, -1},  {Jst::Mode::No, 0, -1, 0}};
   const std::vector<std::tuple<Mix, std::string>> mixes = {
-      {Mix::Lra, "lra"}, {Mix::Lia, "lia"}, {Mix::Uf, "uf"}, {Mix::LraUf, "lra+uf"}};
+      {Mix::Lra, "lra"},      {Mix::Lia, "lia"}, {Mix::Uf, "uf"},
+      {Mix::LraUf, "lra+uf"}, {Mix::Arr, "arr"}, {Mix::Bv, "bv"}};
   const int seqs = 3 * scale();
   for (const auto& [mix, name] : mixes) {
     for (size_t k = 0; k < settings.size(); ++k) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/atom.h"
+#include "foundation/bitv.h"
 #include "foundation/jst.h"
 #include "foundation/name.h"
 #include "foundation/pretty.h"
@@ -90,6 +91,28 @@ struct Smt {
         for (const Term& a : t.args()) s += " " + term(a);
         return s + ")";
       }
+      case Sym::Op::Const: {
+        const Bitv& b = Sym::Bv::d_const(f);
+        std::string bits = "#b";
+        for (long i = Bitv::length(b); i-- > 0;) bits += Bitv::get(b, i) ? "1" : "0";
+        return bits;
+      }
+      case Sym::Op::Conc:
+        // Our first operand holds the low bits.
+        return "(concat " + term(t.args()[1]) + " " + term(t.args()[0]) + ")";
+      case Sym::Op::Sub: {
+        const auto [n, i, j] = Sym::Bv::d_sub(f);
+        (void)n;
+        return "((_ extract " + std::to_string(j) + " " + std::to_string(i) + ") " +
+               term(t.args()[0]) + ")";
+      }
+      case Sym::Op::Create:
+        return "((as const (Array " + sort() + " " + sort() + ")) " + term(t.args()[0]) + ")";
+      case Sym::Op::Select:
+        return "(select " + term(t.args()[0]) + " " + term(t.args()[1]) + ")";
+      case Sym::Op::Update:
+        return "(store " + term(t.args()[0]) + " " + term(t.args()[1]) + " " + term(t.args()[2]) +
+               ")";
       default:
         break;
     }

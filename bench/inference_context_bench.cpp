@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,7 +156,7 @@ void BM_ContextAdd(benchmark::State& state) {
   }
   ours /= static_cast<double>(state.iterations());
   const std::string script = z3_script(p, refuted);
-  const double z3_total = wall_of_z3(script) - wall_of_z3("(check-sat)\n");
+  const double z3_total = std::max(0.0, wall_of_z3(script) - wall_of_z3("(check-sat)\n"));
   state.counters["ours_per_add_us"] = ours / n * 1e6;
   state.counters["z3_per_add_us"] = z3_total / n * 1e6;
   state.counters["ratio"] = z3_total > 0 ? ours / z3_total : 0;
@@ -167,6 +168,7 @@ void BM_ContextAdd(benchmark::State& state) {
 BENCHMARK(BM_ContextAdd)
     ->Arg(100)
     ->Arg(1000)
+    ->Arg(3000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1,6 +1,7 @@
 #include "inference/context.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "foundation/error.h"
@@ -148,33 +149,49 @@ std::vector<Sym> uninterp_syms(const Atom& x) {
   return out;
 }
 
-bool share_sym(const std::vector<Sym>& a, const std::vector<Sym>& b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const int c = Sym::cmp(a[i], b[j]);
-    if (c == 0) return true;
-    if (c < 0) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-  return false;
-}
-
-// The atoms of an explanation with their symbols, and the link relation.
+// The atoms of an explanation (the new atom first, then the others in set
+// order) and their links, indexed by variable and by uninterpreted symbol so
+// that a cone costs the size of the explanation, not its square.
 struct Links {
   std::vector<Atom> atoms;
+  struct TermLess {
+    bool operator()(const Term& a, const Term& b) const { return Term::compare(a, b) < 0; }
+  };
+  struct SymLess {
+    bool operator()(const Sym& a, const Sym& b) const { return Sym::cmp(a, b) < 0; }
+  };
+  std::map<Term, std::vector<size_t>, TermLess> by_var;
+  std::map<Sym, std::vector<size_t>, SymLess> by_sym;
+  std::vector<std::vector<Term>> vars;
   std::vector<std::vector<Sym>> syms;
 
   Links(const Atom& a, const Jst& j) {
     atoms.push_back(a);
     for (const Atom& b : Jst::axioms_of(j).elements())
       if (!Atom::equal(a, b)) atoms.push_back(b);
-    for (const Atom& b : atoms) syms.push_back(uninterp_syms(b));
+    for (size_t k = 0; k < atoms.size(); ++k) {
+      std::vector<Term> vs;
+      Atom::vars_of(atoms[k]).iter([&vs](const Term& x) { vs.push_back(x); });
+      for (const Term& x : vs) by_var[x].push_back(k);
+      std::vector<Sym> fs = uninterp_syms(atoms[k]);
+      for (const Sym& f : fs) by_sym[f].push_back(k);
+      vars.push_back(std::move(vs));
+      syms.push_back(std::move(fs));
+    }
   }
-  bool linked(size_t i, size_t k) const {
-    return Atom::is_connected(atoms[i], atoms[k]) || share_sym(syms[i], syms[k]);
+  // The atoms linked to atom i (sharing a variable or a symbol) that are not
+  // yet in, in set order.
+  std::vector<size_t> fresh_neighbours(size_t i, const std::vector<bool>& in) const {
+    std::vector<size_t> out;
+    for (const Term& x : vars[i])
+      for (size_t k : by_var.at(x))
+        if (!in[k]) out.push_back(k);
+    for (const Sym& f : syms[i])
+      for (size_t k : by_sym.at(f))
+        if (!in[k]) out.push_back(k);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
   }
 };
 
@@ -203,6 +220,12 @@ bool engine_refutes(const std::vector<Atom>& atoms,
 }  // namespace
 
 Jst Context::coi(const Context& s, const Atom& a, const Jst& j0) {
+  // The scratch contexts number their variables from 0: the counter of the
+  // caller is put back afterwards.
+  struct KeepCounter {
+    long k = Term::Var::k;
+    ~KeepCounter() { Term::Var::k = k; }
+  } keep_counter;
   Jst j = j0;
   if (Jst::Mode::is_none()) {
     Atom::Set all = Atom::Set::singleton(a);
@@ -233,8 +256,7 @@ Jst Context::coi(const Context& s, const Atom& a, const Jst& j0) {
       while (!stack.empty()) {
         const size_t i = stack.back();
         stack.pop_back();
-        for (size_t k = 1; k < links.atoms.size(); ++k) {
-          if (in[k] || !links.linked(k, i)) continue;
+        for (size_t k : links.fresh_neighbours(i, in)) {
           in[k] = true;
           result.push_back(links.atoms[k]);
           stack.push_back(k);
@@ -263,6 +285,7 @@ Jst Context::coi(const Context& s, const Atom& a, const Jst& j0) {
       ProofMode no(Jst::Mode::No);
       Context scratch;
       std::optional<Atom::Set> found;
+      std::vector<bool> skipped(links.atoms.size(), false);
       try {
         Status st = add_unreduced(scratch, a);
         if (st.kind() == Status::Kind::Inconsistent) found = Atom::Set::singleton(a);
@@ -271,11 +294,13 @@ Jst Context::coi(const Context& s, const Atom& a, const Jst& j0) {
         while (!found && !stack.empty()) {
           const size_t i = stack.back();
           stack.pop_back();
-          for (size_t k = 1; k < links.atoms.size() && !found; ++k) {
-            if (in[k] || !links.linked(k, i)) continue;
+          for (size_t k : links.fresh_neighbours(i, in)) {
+            // An atom found valid earlier may be met again: it stays out.
+            if (in[k] || skipped[k]) continue;
             Status stb = add_unreduced(scratch, links.atoms[k]);
             switch (stb.kind()) {
               case Status::Kind::Valid:
+                skipped[k] = true;
                 break;
               case Status::Kind::Inconsistent:
                 found = rs.add(links.atoms[k]);
@@ -287,6 +312,7 @@ Jst Context::coi(const Context& s, const Atom& a, const Jst& j0) {
                 stack.push_back(k);
                 break;
             }
+            if (found) break;
           }
         }
       } catch (const Error&) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -245,6 +246,8 @@ class PropSatTest : public ::testing::Test {
   void TearDown() override {
     Jst::Mode::set(saved_mode_);
     S::statistics = false;
+    S::show_explanations = false;
+    S::set_validate(false);
     S::set_num_refinements(0);
   }
   Jst::Mode saved_mode_ = Jst::Mode::Dep;
@@ -423,6 +426,28 @@ TEST_F(PropSatTest, TheStartingContextStaysOutOfExplanations) {
   EXPECT_TRUE(add(b.index()));
   EXPECT_FALSE(add(c.index()));
   EXPECT_EQ(op<KavsatOps::Count>("prop_explain_size")(), 2);
+}
+
+TEST_F(PropSatTest, ExplanationsShownAndChecked) {
+  Atom a = eq(var(0), num(0), "x0", "0");
+  Atom b = eq(var(0), num(1), "x0", "1");
+  // A context that blames a alone for the conflict of a and b.
+  MockOps::judge = [a, b](const std::vector<long>& atoms) -> std::optional<std::vector<long>> {
+    bool has_a = std::count(atoms.begin(), atoms.end(), a.index()) > 0;
+    bool has_b = std::count(atoms.begin(), atoms.end(), b.index()) > 0;
+    if (has_a && has_b) return std::vector<long>{a.index()};
+    return std::nullopt;
+  };
+  ASSERT_TRUE(S::sat(MockContext{}, Prop::mk_true()).has_value());
+  auto add = op<KavsatOps::OfAtom>("prop_add");
+  op<KavsatOps::Unit>("prop_reset")();
+  S::show_explanations = true;
+  S::set_validate(true);
+  EXPECT_TRUE(add(b.index()));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(add(a.index()));
+  std::string shown = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, "\nExplanation: \n{x0 = 0}\n Suspicious explanation:{x0 = 0}\n");
 }
 
 TEST_F(PropSatTest, AssignmentPrinting) {

@@ -4,12 +4,17 @@ functions, run through kav in batch mode and judged by z3.
 
 Each script declares some variables integer (or none, in the rational
 fragment) and asserts random atoms, one or a few per assert command. For
-every reply of kav, z3 judges it against the atoms asserted before:
+every reply of kav in batch mode, z3 judges it against the atoms asserted
+before:
   ":valid J"   the earlier atoms entail the new one, and so does J alone;
   ":unsat J"   the earlier atoms and the new ones are unsatisfiable, and so
                is J alone (J holds asserted atoms only);
   ":ok sN"     in the rational fragment, the atoms so far are satisfiable.
-A script ends at its first ":unsat", as batch mode stops there.
+A script ends at its first ":unsat", as batch mode stops there. The same
+assertions then run at the prompt with valid and unsat queries between
+them: every ":true" of valid is an entailment, every ":true" of unsat an
+inconsistency, and in the rational fragment every ":false" of unsat is
+satisfiable.
 
 Usage: assert_oracle.py <kav> [--seed N] [--count N]
 CI runs a fixed seed and a bounded count; a long run is, for instance,
@@ -254,6 +259,54 @@ def run_one(kav, rnd, index):
         problems.append(str(e))
     if problems:
         print(f"--- script {index}:\n{text}--- output:\n{p.stdout}\n--- " + "\n--- ".join(problems))
+        return False
+    return run_queries(kav, rnd, index, commands, ints, earlier)
+
+
+def run_queries(kav, rnd, index, commands, ints, earlier):
+    """The same assertions at the prompt, with valid and unsat queries in
+    between; there an inconsistent assert changes nothing and the session
+    goes on."""
+    gen = Gen(rnd)
+    session = []
+    for c in commands:
+        if c[0] == "assert" and rnd.random() < 0.6:
+            # Complements of earlier atoms, to meet inconsistencies.
+            flip = {"=": "<>", "<>": "=", "<": ">=", "<=": ">", ">": "<=", ">=": "<"}
+            pool = earlier + [(flip[r], a, b) for r, a, b in earlier] + [gen.atom() for _ in range(3)]
+            session.append((rnd.choice(["valid", "unsat"]), [rnd.choice(pool) for _ in range(rnd.choice([1, 1, 2]))]))
+        session.append(c)
+    text = "".join(c[1] + "\n" if c[0] == "sig" else c[0] + " " + ", ".join(kav_atom(a) for a in c[1]) + ".\n" for c in session)
+    p = subprocess.run([kav, "-prompt", "PROMPT"], input=text, capture_output=True, text=True, timeout=120)
+    replies = p.stdout.split("\nPROMPT ")[1:-1]
+    problems = []
+    if len(replies) != len(session):
+        problems.append(f"{len(replies)} replies to {len(session)} commands")
+    asserted = []
+    for k, (c, reply) in enumerate(zip(session, replies)):
+        if c[0] == "sig":
+            continue
+        new = [smt_atom(a) for a in c[1]]
+        key = f"{c[0]} {reply.split(chr(10))[0].split(' ')[0]}"
+        TALLY[key] = TALLY.get(key, 0) + 1
+        if c[0] == "assert":
+            if reply.startswith(":ok "):
+                asserted += new
+            elif not reply.startswith(":valid ") and not reply.startswith(":unsat "):
+                problems.append(f"command {k + 1}: unexpected reply {reply!r}")
+        elif c[0] == "valid" and reply == ":true":
+            if any(z3(ints, asserted + [f"(not {a})"]) != "unsat" for a in new):
+                problems.append(f"command {k + 1}: :true but not entailed")
+        elif c[0] == "unsat" and reply == ":true":
+            if z3(ints, asserted + new) != "unsat":
+                problems.append(f"command {k + 1}: :true but z3 finds a model")
+        elif c[0] == "unsat" and reply == ":false":
+            if not ints and z3(ints, asserted + new) != "sat":
+                problems.append(f"command {k + 1}: :false but z3 finds no model")
+        elif reply != ":false":
+            problems.append(f"command {k + 1}: unexpected reply {reply!r}")
+    if problems:
+        print(f"--- session {index}:\n{text}--- output:\n{p.stdout}\n--- " + "\n--- ".join(problems))
     return not problems
 
 

@@ -4,6 +4,7 @@
 #include "sat/prop_sat.h"
 #include "shell/help.h"
 #include "shell/istate.h"
+#include "shell/published.h"
 
 namespace kav {
 
@@ -16,6 +17,8 @@ void init() {
   PropSat::init();
   Istate::init();
   Command::init();
+  // Last: the operations published by name, over every module above.
+  Kav::publish();
 }
 
 }  // namespace kav

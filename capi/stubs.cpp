@@ -122,6 +122,23 @@ void report(const char* name, const std::exception_ptr& e) {
   std::free(msg);
 }
 
+// The word that keeps a result: a value gets a slot; an integer is its
+// immediate, in 31 bits; a string stays with the stub, which copies it out.
+Word stored(ResKind r, const Value& v) {
+  switch (r) {
+    case ResKind::H:
+      return word_of(v);
+    case ResKind::INT:
+      return word_of_int(v.to_int());
+    case ResKind::STR:
+      v.get<std::string>();
+      return word_of_int(0);
+    case ResKind::NONE:
+      break;
+  }
+  return word_of_int(0);
+}
+
 // The string of a result, cut at its first NUL byte.
 char* string_result(const Value& v) { return strdup(v.get<std::string>().c_str()); }
 
@@ -144,8 +161,7 @@ typename Result<R, false>::type plain(const char* name, void* rv, std::initializ
   Outcome o = call(rv, args, n, false);
   if (!o.error) {
     try {
-      *cell = word_of(o.value);
-      if constexpr (R == ResKind::STR) o.value.get<std::string>();
+      *cell = stored(R, o.value);
     } catch (...) {
       o.error = std::current_exception();
     }
@@ -192,8 +208,7 @@ typename Result<R, true>::type direct(const char* name, void* rv, std::initializ
   Outcome o = call(rv, args, n, true);
   if (!o.error) {
     try {
-      result = word_of(o.value);
-      if constexpr (R == ResKind::STR) o.value.get<std::string>();
+      result = stored(R, o.value);
     } catch (...) {
       o.error = std::current_exception();
     }

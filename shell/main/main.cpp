@@ -20,29 +20,13 @@
 #include "shell/istate.h"
 #include "shell/kav.h"
 #include "shell/main/server.h"
+#include "shell/published.h"
 #include "shell/settings_seam.h"
 #include "theories/arith.h"
 
 namespace kav::Main {
 
 namespace {
-
-// The memory manager's tuning. The engine has no collector to tune, so the
-// options are checked and their values kept, and nothing else reads them.
-long gc_space_overhead = 80;
-long gc_max_overhead = 500;
-
-void set_gc_mode(const std::string& mode) {
-  if (mode == "eager") {
-    gc_space_overhead = 10;
-    gc_max_overhead = 100;
-  } else if (mode == "lazy") {
-    gc_space_overhead = 10000;
-    gc_max_overhead = 1000000;
-  } else {
-    throw InvalidArgument("no such GC option");
-  }
-}
 
 using UnitAction = std::function<void()>;
 using StringAction = std::function<void(const std::string&)>;
@@ -66,30 +50,40 @@ std::function<void(bool)> cell(bool& b) {
 
 void enable_statistics() { SettingsSeam::context_statistics = true; }
 
+// Actions of the options that act through the operations published by name,
+// so that the program and a host of the shared library change the same
+// settings in the same way.
+StringAction through(const char* op) {
+  return [op](const std::string& s) { Kav::call(op, {Value::box(s)}); };
+}
+IntAction through_int(const char* op) {
+  return [op](long n) { Kav::call(op, {Value::of_int(n)}); };
+}
+UnitAction through_flag(const char* op, bool b) {
+  return [op, b] { Kav::call(op, {Value::of_bool(b)}); };
+}
+
 const std::vector<Option>& options() {
   namespace S = SettingsSeam;
   static const std::vector<Option> table = {
       {"-timings", set_true(cell(timing_flag)), "Print timings"},
       {"-profiles", set_true(cell(Tools::profiling)), "Print profiles"},
       {"-index", set_true(cell(Solution::pp_index)), "Print internal indices"},
-      {"-prompt", StringAction(Istate::set_prompt), "Set prompt"},
-      {"-pp", StringAction([](const std::string& s) { Pretty::flag = Pretty::Mode::of_string(s); }),
-       "Pretty-printing mode ([mixfix | prefix | sexpr]) "},
+      {"-prompt", through("set_prompt"), "Set prompt"},
+      {"-pp", through("set_pretty"), "Pretty-printing mode ([mixfix | prefix | sexpr]) "},
       {"-nohelp", set_false(cell(Istate::help_enabled)), "Disable help feature"},
-      {"-trace", StringAction([](const std::string& s) { Trace::add(s); }), "Enable tracing"},
-      {"-show_explanations", set_true(cell(PropSat::show_explanations)),
+      {"-trace", through("trace_add"), "Enable tracing"},
+      {"-show_explanations", through_flag("set_show_explanations", true),
        "Display explanations generated for SAT solver on stderr"},
       {"-version", UnitAction([] {
          Formatter::std_formatter().printf("%s@.", Version::version);
          std::exit(0);
        }),
        "Display version number"},
-      {"-compactify", set_true(cell(V::garbage_collection_enabled)),
+      {"-compactify", through_flag("set_compactify", true),
        "Disable compactification in SAT solver"},
-      {"-proofmode",
-       StringAction([](const std::string& s) { Jst::Mode::set(Jst::Mode::of_string(s)); }),
-       "Set proofmode to [No | Dep]"},
-      {"-eot", StringAction(Istate::set_eot), "Print string argument after each transmission"},
+      {"-proofmode", through("set_proofmode"), "Set proofmode to [No | Dep]"},
+      {"-eot", through("set_eot"), "Print string argument after each transmission"},
       {"-cone_of_influence", IntAction([](long n) {
          S::context_coi_enabled = n;
          enable_statistics();
@@ -107,29 +101,29 @@ const std::vector<Option>& options() {
        }),
        "Enable semantic cone of influence deduction for explanations [>= n]."},
       {"-server", IntAction([](long n) { portnum_flag = n; }), "Run in server mode"},
-      {"-verbose", set_true(PropSat::set_verbose), "Verbose flag for SAT solver"},
+      {"-verbose", through_flag("set_verbose", true), "Verbose flag for SAT solver"},
       {"-progress", set_true(cell(Istate::progress)), "Print progress in batch mode"},
-      {"-remove_subsumed_clauses", set_true(PropSat::set_remove_subsumed_clauses),
+      {"-remove_subsumed_clauses", through_flag("set_remove_subsumed_clauses", true),
        "Removing subsumed clauses in SAT solver"},
-      {"-validate", set_true(PropSat::set_validate),
+      {"-validate", through_flag("set_validate", true),
        "Validate SAT assignments and explanations (for debugging)"},
-      {"-polarity_optimization", set_true(PropSat::set_polarity_optimization),
+      {"-polarity_optimization", through_flag("set_polarity_optimization", true),
        "Optimizations for SAT solver based on polarities"},
-      {"-clause_relevance", IntAction(PropSat::set_clause_relevance),
+      {"-clause_relevance", through_int("set_clause_relevance"),
        "Deletion of conflict clauses (default 50) in SAT"},
-      {"-cleanup_period", IntAction(PropSat::set_cleanup_period),
+      {"-cleanup_period", through_int("set_cleanup_period"),
        "Garbage collection for SAT after number of conflicts (default 2000)"},
-      {"-frequency", IntAction(PropSat::set_assertion_frequency),
+      {"-frequency", through_int("set_assertion_frequency"),
        "Minimal frequency of asserting ground atoms in SAT solver"},
-      {"-statistics", set_true(cell(PropSat::statistics)), "Print statistics for SAT solver"},
-      {"-integersolve", set_false(cell(Arith::integer_solve)),
+      {"-statistics", through_flag("set_statistic", true), "Print statistics for SAT solver"},
+      {"-integersolve", through_flag("set_integer_solve", false),
        "Disables Solving for the integers (incomplete)"},
-      {"-gc_space_overhead", IntAction([](long n) { gc_space_overhead = n; }),
+      {"-gc_space_overhead", through_int("set_gc_space_overhead"),
        "GC will work more if [space_overhead] is smaller (default 80)"},
-      {"-gc_max_overhead", IntAction([](long n) { gc_max_overhead = n; }),
+      {"-gc_max_overhead", through_int("set_gc_max_overhead"),
        "Controlling heap compaction (default 500), [gc_max_overhead >= 1000000] disables "
        "compaction"},
-      {"-gc", StringAction(set_gc_mode), "Coarse-grained control over GC (lazy, eager)"},
+      {"-gc", through("set_gc_mode"), "Coarse-grained control over GC (lazy, eager)"},
   };
   return table;
 }

@@ -19,8 +19,8 @@
 #include "foundation/version.h"
 #include "inference/fact.h"
 #include "inference/v.h"
+#include "sat/kavsat.h"
 #include "sat/registry.h"
-#include "sat/sat_api.h"
 #include "shell/actions.h"
 #include "shell/grammar.h"
 #include "shell/kav.h"
@@ -124,17 +124,17 @@ std::string version() { return Version::version; }
 void set_profile(bool b) { Tools::profiling = b; }
 void set_pretty(std::string s) { Pretty::flag = Pretty::Mode::of_string(s); }
 void set_compactify(bool b) { V::garbage_collection_enabled = b; }
-void set_verbose(bool b) { sat_set_verbose(b); }
-void set_assertion_frequency(long n) { sat_set_assertion_frequency(static_cast<int>(n)); }
-void set_remove_subsumed_clauses(bool b) { sat_set_remove_subsumed_clauses(b); }
+void set_verbose(bool b) { kavsat_set_verbose(b); }
+void set_assertion_frequency(long n) { kavsat_set_assertion_frequency(n); }
+void set_remove_subsumed_clauses(bool b) { kavsat_set_remove_subsumed_clauses(b); }
 void set_validate(bool b) {
   SettingsSeam::prop_validate = b;
-  sat_set_validate_counter_example(b);
+  kavsat_set_validate_counter_example(b);
 }
-void set_polarity_optimization(bool b) { sat_set_polarity_optimization(b); }
-void set_clause_relevance(long n) { sat_set_clause_relevance(static_cast<unsigned>(n)); }
-void set_cleanup_period(long n) { sat_set_cleanup_period(static_cast<unsigned>(n)); }
-void set_num_refinements(long n) { sat_set_num_refinements(static_cast<unsigned>(n)); }
+void set_polarity_optimization(bool b) { kavsat_set_polarity_optimization(b); }
+void set_clause_relevance(long n) { kavsat_set_clause_relevance(n); }
+void set_cleanup_period(long n) { kavsat_set_cleanup_period(n); }
+void set_num_refinements(long n) { kavsat_set_num_refinements(n); }
 void set_justifications(bool b) { Fact::print_justification = b; }
 void set_statistic(bool b) { SettingsSeam::prop_statistics = b; }
 void set_show_explanations(bool b) { SettingsSeam::prop_show_explanations = b; }

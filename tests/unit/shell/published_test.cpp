@@ -331,7 +331,7 @@ TEST_F(PublishedTest, ValuesOfTheHostLanguage) {
 TEST_F(PublishedTest, LongListsAreFreedWithoutRecursion) {
   Value l;
   for (long i = 0; i < 200000; ++i) l = call("cons", {num(i), l});
-  EXPECT_EQ(call("head", {l}).to_int(), 999999);
+  EXPECT_EQ(call("head", {l}).to_int(), 199999);
   l = Value();  // freeing so many cells must not exhaust the stack
   SUCCEED();
 }

@@ -17,7 +17,9 @@ void init() {
   PropSat::init();
   Istate::init();
   Command::init();
-  // Last: the operations published by name, over every module above.
+  // The solver's callbacks, then the operations published by name, over
+  // every module above.
+  PropSat::init();
   Kav::publish();
 }
 

@@ -17,14 +17,15 @@
 #include "foundation/trace.h"
 #include "foundation/var.h"
 #include "foundation/version.h"
+#include "inference/combine.h"
+#include "inference/context.h"
 #include "inference/fact.h"
 #include "inference/v.h"
-#include "sat/kavsat.h"
+#include "sat/prop_sat.h"
 #include "sat/registry.h"
 #include "shell/actions.h"
 #include "shell/grammar.h"
 #include "shell/kav.h"
-#include "shell/settings_seam.h"
 #include "theories/apply.h"
 #include "theories/arith.h"
 #include "theories/bitvector.h"
@@ -61,10 +62,6 @@ using Props = std::vector<Prop>;
 using Q = Mpa::Q;
 
 [[noreturn]] void to_do() { throw Failure("to do"); }
-
-[[noreturn]] void unavailable(const std::string& what) {
-  throw Failure(what + ": not available yet");
-}
 
 // Parses the whole of a buffer with one entry point of the grammar.
 template <class R>
@@ -124,20 +121,17 @@ std::string version() { return Version::version; }
 void set_profile(bool b) { Tools::profiling = b; }
 void set_pretty(std::string s) { Pretty::flag = Pretty::Mode::of_string(s); }
 void set_compactify(bool b) { V::garbage_collection_enabled = b; }
-void set_verbose(bool b) { kavsat_set_verbose(b); }
-void set_assertion_frequency(long n) { kavsat_set_assertion_frequency(n); }
-void set_remove_subsumed_clauses(bool b) { kavsat_set_remove_subsumed_clauses(b); }
-void set_validate(bool b) {
-  SettingsSeam::prop_validate = b;
-  kavsat_set_validate_counter_example(b);
-}
-void set_polarity_optimization(bool b) { kavsat_set_polarity_optimization(b); }
-void set_clause_relevance(long n) { kavsat_set_clause_relevance(n); }
-void set_cleanup_period(long n) { kavsat_set_cleanup_period(n); }
-void set_num_refinements(long n) { kavsat_set_num_refinements(n); }
+void set_verbose(bool b) { PropSat::set_verbose(b); }
+void set_assertion_frequency(long n) { PropSat::set_assertion_frequency(n); }
+void set_remove_subsumed_clauses(bool b) { PropSat::set_remove_subsumed_clauses(b); }
+void set_validate(bool b) { PropSat::set_validate(b); }
+void set_polarity_optimization(bool b) { PropSat::set_polarity_optimization(b); }
+void set_clause_relevance(long n) { PropSat::set_clause_relevance(n); }
+void set_cleanup_period(long n) { PropSat::set_cleanup_period(n); }
+void set_num_refinements(long n) { PropSat::set_num_refinements(n); }
 void set_justifications(bool b) { Fact::print_justification = b; }
-void set_statistic(bool b) { SettingsSeam::prop_statistics = b; }
-void set_show_explanations(bool b) { SettingsSeam::prop_show_explanations = b; }
+void set_statistic(bool b) { PropSat::statistics = b; }
+void set_show_explanations(bool b) { PropSat::show_explanations = b; }
 void set_integer_solve(bool b) { Arith::integer_solve = b; }
 void set_proofmode(std::string s) { Jst::Mode::set(Jst::Mode::of_string(s)); }
 void set_gc_mode(std::string s) { Gc::set_mode(s); }
@@ -329,7 +323,12 @@ std::tuple<Name, Prop, Prop> prop_d_let(Prop p) { return Prop::d_let(p); }
 void assignment_pp(Assignment a) { Assignment::pp(out(), a); }
 std::vector<std::pair<Name, bool>> assignment_valuation(Assignment a) { return a.valuation; }
 Value assignment_literals(Value) { to_do(); }
-std::optional<Assignment> prop_sat(ShellContext, Prop) { unavailable("prop_sat"); }
+// The context that the search reached is dropped.
+std::optional<Assignment> prop_sat(Context s, Prop p) {
+  auto found = PropSat::sat(s, p);
+  if (!found) return std::nullopt;
+  return std::move(found->first);
+}
 Term term_mk_mult(Term a, Term b) { return Pprod::mk_mult(a, b); }
 // Left to right: ((t1 * t2) * t3) * ...
 Term term_mk_multl(Terms l) {
@@ -355,19 +354,21 @@ std::vector<std::string> trace_get() { return Trace::get(); }
 void justification_pp(Jst j) { Jst::pp(out(), j); }
 
 // Logical contexts.
-bool context_eq(ShellContext a, ShellContext b) { return ShellContext::eq(a, b); }
-ShellContext context_empty() { return ShellContext::empty(); }
-std::vector<Atom> context_ctxt_of(ShellContext) { return {}; }
+bool context_eq(Context a, Context b) { return Context::eq(a, b); }
+Context context_empty() { return Context::empty(); }
+std::vector<Atom> context_ctxt_of(Context s) {
+  return std::vector<Atom>(s.ctxt_of().begin(), s.ctxt_of().end());
+}
 Value context_use(Value, Value, Value) { to_do(); }
 Value context_inv(Value, Value, Value) { to_do(); }
 Value context_find(Value, Value, Value) { to_do(); }
 Value context_apply(Value, Value, Value) { to_do(); }
 bool context_mem(Value, Value, Value) { to_do(); }
-void context_pp(ShellContext s) {
-  ShellContext::pp(out(), s);
+void context_pp(Context s) {
+  Context::pp(out(), s);
   out().flush();
 }
-void context_ctxt_pp(ShellContext s) {
+void context_ctxt_pp(Context s) {
   for (const Atom& a : context_ctxt_of(s)) {
     out().print_string("\nassert ");
     Atom::pp(out(), a);
@@ -378,13 +379,15 @@ void context_ctxt_pp(ShellContext s) {
 bool is_consistent(Value s) { return status_of(s).tag == 2; }
 bool is_redundant(Value s) { return status_of(s).tag == 0; }
 bool is_inconsistent(Value s) { return status_of(s).tag == 1; }
-ShellContext d_consistent(Value s) {
+Context d_consistent(Value s) {
   const Block& b = status_of(s);
-  return b.tag == 2 ? b.fields[0].get<ShellContext>() : ShellContext::empty();
+  return b.tag == 2 ? b.fields[0].get<Context>() : Context::empty();
 }
-Status process(ShellContext, Atom) { unavailable("process"); }
+Status process(Context s, Atom a) { return Context::add(s, a); }
 Value split(Value) { to_do(); }
-std::pair<Term, Jst> can(ShellContext, Term) { unavailable("can"); }
+std::pair<Term, Jst> can(Context s, Term t) {
+  return Combine::can(Combine::Config{s.eqs_of(), s.partition_of()}, t);
+}
 
 // Interactor and process control.
 void set_outchannel(Outchannel f) { Istate::outchannel = std::move(f); }

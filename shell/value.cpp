@@ -1,13 +1,6 @@
 #include "shell/value.h"
 
-#include "foundation/pretty.h"
-
 namespace kav {
-
-void Assignment::pp(Formatter& f, const Assignment& a) {
-  if (!a.valuation.empty()) Pretty::map(f, Name::pp, Pretty::bool_, a.valuation);
-  if (!a.literals.empty()) Pretty::list(f, Atom::pp, a.literals);
-}
 
 Value Value::box(Data d) {
   Value v;
@@ -100,24 +93,24 @@ Status ValueOf<Status>::from(const Value& v) {
     throw InvalidArgument("a status expected, got " + v.describe());
   switch (b.tag) {
     case 0:
-      return {Status::Kind::Valid, b.fields[0].get<Jst>(), std::nullopt};
+      return Status::valid(b.fields[0].get<Jst>());
     case 1:
-      return {Status::Kind::Inconsistent, b.fields[0].get<Jst>(), std::nullopt};
+      return Status::inconsistent(b.fields[0].get<Jst>());
     default:
-      return {Status::Kind::Ok, Jst(), b.fields[0].get<ShellContext>()};
+      return Status::ok(b.fields[0].get<Context>());
   }
 }
 
 Value ValueOf<Status>::to(const Status& s) {
-  switch (s.kind) {
+  switch (s.kind()) {
     case Status::Kind::Valid:
-      return Value::block(0, {Value::box(s.jst)});
+      return Value::block(0, {Value::box(s.jst())});
     case Status::Kind::Inconsistent:
-      return Value::block(1, {Value::box(s.jst)});
+      return Value::block(1, {Value::box(s.jst())});
     case Status::Kind::Ok:
       break;
   }
-  return Value::block(2, {Value::box(*s.context)});
+  return Value::block(2, {Value::box(s.context())});
 }
 
 }  // namespace kav

@@ -11,7 +11,7 @@
 // host language (a list cell is a block of two fields, head and tail; pairs,
 // triples and quadruples are blocks of two, three and four fields; a present
 // optional value is a block of one; a status is a block of one field whose
-// tag is its variant).
+// tag is its variant: Valid 0, Inconsistent 1, Ok 2).
 //
 // Values are shared and never change. Freeing a long list does not recurse:
 // the blocks are taken apart with an explicit stack.
@@ -36,7 +36,9 @@
 #include "foundation/sym.h"
 #include "foundation/term.h"
 #include "foundation/th.h"
+#include "inference/context.h"
 #include "sat/prop.h"
+#include "sat/prop_sat.h"
 #include "shell/istate.h"
 
 namespace kav {
@@ -49,29 +51,15 @@ struct Block {
   std::vector<Value> fields;
 };
 
-// The model of a satisfiable search, as the published operations see it:
-// the propositional variables with their values, in the order met, and the
-// literals (each atom with a value, negated when false).
-struct Assignment {
-  std::vector<std::pair<Name, bool>> valuation;
-  std::vector<Atom> literals;
-  // The valuation as a map, then the literals as a list; nothing for an
-  // empty part.
-  static void pp(Formatter& f, const Assignment& a);
-};
-
-// The result of adding an atom to a context, in the order of its variants.
-struct Status {
-  enum class Kind { Valid, Inconsistent, Ok };
-  Kind kind;
-  Jst jst;                              // of Valid and Inconsistent
-  std::optional<ShellContext> context;  // of Ok
-};
+// The model of a satisfiable search.
+using Assignment = PropSat::Assignment;
+// The result of adding an atom to a context.
+using Status = Context::Status;
 
 class Value {
  public:
   // The kinds of boxed objects, in the order of the alternatives of Data.
-  using Data = std::variant<std::string, Name, Sym, Term, Term::Set, Atom, Prop, Jst, ShellContext,
+  using Data = std::variant<std::string, Name, Sym, Term, Term::Set, Atom, Prop, Jst, Context,
                             Mpa::Q, Inchannel, Outchannel, Assignment, Block>;
 
   // The immediate 0: unit, false, the empty list, an absent value.
@@ -129,7 +117,7 @@ constexpr const char* value_kind_name() {
   if constexpr (std::is_same_v<T, Atom>) return "an atom";
   if constexpr (std::is_same_v<T, Prop>) return "a proposition";
   if constexpr (std::is_same_v<T, Jst>) return "a justification";
-  if constexpr (std::is_same_v<T, ShellContext>) return "a logical context";
+  if constexpr (std::is_same_v<T, Context>) return "a logical context";
   if constexpr (std::is_same_v<T, Mpa::Q>) return "a rational";
   if constexpr (std::is_same_v<T, Inchannel>) return "an input channel";
   if constexpr (std::is_same_v<T, Outchannel>) return "an output formatter";
@@ -204,7 +192,7 @@ struct ValueOf<Prop> : ValueOfBoxed<Prop> {};
 template <>
 struct ValueOf<Jst> : ValueOfBoxed<Jst> {};
 template <>
-struct ValueOf<ShellContext> : ValueOfBoxed<ShellContext> {};
+struct ValueOf<Context> : ValueOfBoxed<Context> {};
 template <>
 struct ValueOf<Mpa::Q> : ValueOfBoxed<Mpa::Q> {};
 template <>

@@ -182,8 +182,8 @@ void print(Formatter& f, const Value& v, int depth = 0) {
           Prop::pp(f, x);
         } else if constexpr (std::is_same_v<T, Jst>) {
           Jst::pp(f, x);
-        } else if constexpr (std::is_same_v<T, ShellContext>) {
-          ShellContext::pp(f, x);
+        } else if constexpr (std::is_same_v<T, Context>) {
+          Context::pp(f, x);
         } else if constexpr (std::is_same_v<T, Mpa::Q>) {
           Mpa::Q::pp(f, x);
         } else if constexpr (std::is_same_v<T, Assignment>) {

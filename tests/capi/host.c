@@ -84,7 +84,16 @@ FN(word *, kav_prop_of_string, const char *)
 FN(int, kav_prop_is_disj, word *)
 FN(void, kav_set_proofmode, const char *)
 FN(word *, kav_th_of_string, const char *)
-FN(void, kav_cmd_rep, void)
+FN(word *, kav_context_empty, void)
+FN(word *, kav_atom_mk_equal, word *, word *)
+FN(word *, kav_process, word *, word *)
+FN(int, kav_is_consistent, word *)
+FN(int, kav_is_inconsistent, word *)
+FN(word *, kav_d_consistent, word *)
+FN(word *, kav_prop_sat, word *, word *)
+FN(word *, kav_prop_mk_false, void)
+FN(int, kav_is_none, word *)
+FN(int, kav_is_some, word *)
 #undef FN
 
 static void bind(void) {
@@ -99,7 +108,9 @@ static void bind(void) {
   B(kav_direct_cons); B(kav_direct_head); B(kav_is_nil); B(kav_num_of_int);
   B(kav_string_of_num); B(kav_atom_mk_lt); B(kav_term_mk_num); B(kav_atom_to_string);
   B(kav_prop_of_string); B(kav_prop_is_disj); B(kav_set_proofmode); B(kav_th_of_string);
-  B(kav_cmd_rep);
+  B(kav_context_empty); B(kav_atom_mk_equal); B(kav_process); B(kav_is_consistent);
+  B(kav_is_inconsistent); B(kav_d_consistent); B(kav_prop_sat); B(kav_prop_mk_false);
+  B(kav_is_none); B(kav_is_some);
 #undef B
 }
 
@@ -249,6 +260,14 @@ int main(int argc, char **argv) {
   CHECK(v1 != v2 && strcmp(v1, v2) == 0);
   free(v1);
   free(v2);
+  /* Logical contexts and satisfiability. */
+  word *empty = kav_context_empty();
+  word *s1 = kav_d_consistent(kav_process(empty, kav_atom_mk_equal(x, one)));
+  CHECK(kav_is_inconsistent(kav_process(s1, kav_atom_mk_equal(x, two))) == 1);
+  CHECK(kav_is_consistent(kav_process(s1, kav_atom_mk_equal(y, two))) == 1);
+  CHECK(kav_is_none(kav_prop_sat(s1, kav_prop_mk_false())) == 1);
+  CHECK(kav_is_some(kav_prop_sat(empty, kav_prop_of_string("a | x = 2"))) == 1);
+
   kav_deregister(x);
   CHECK(kav_registered_value_p(x) == 0);
 

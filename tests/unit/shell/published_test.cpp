@@ -351,14 +351,46 @@ TEST_F(PublishedTest, ContextsAndStatuses) {
   Value empty = call("context_empty");
   EXPECT_TRUE(call("context_eq", {empty, empty}).to_bool());
   EXPECT_TRUE(call("is_nil", {call("context_ctxt_of", {empty})}).to_bool());
-  Value inconsistent = ValueOf<Status>::to({Status::Kind::Inconsistent, Jst(), std::nullopt});
+  Value x = var("x"), y = var("y");
+  Value ok = call("process", {empty, call("atom_mk_equal", {x, numeral(1)})});
+  EXPECT_TRUE(call("is_consistent", {ok}).to_bool());
+  Value s = call("d_consistent", {ok});
+  EXPECT_EQ(ValueOf<std::vector<Atom>>::from(call("context_ctxt_of", {s})).size(), 1u);
+  Value s2 = call("d_consistent", {call("process", {s, call("atom_mk_equal", {y, x})})});
+  // The canonical form of y + 1 is the numeral 2, justified by both atoms.
+  auto [t, rho] =
+      ValueOf<std::pair<Term, Jst>>::from(call("can", {s2, call("term_mk_add", {y, numeral(1)})}));
+  EXPECT_EQ(Term::to_string(t), "2");
+  EXPECT_EQ(Jst::axioms_of(rho).elements().size(), 2u);
+  Value redundant = call("process", {s2, call("atom_mk_equal", {y, numeral(1)})});
+  EXPECT_TRUE(call("is_redundant", {redundant}).to_bool());
+  Value inconsistent = call("process", {s2, call("atom_mk_equal", {y, numeral(2)})});
   EXPECT_TRUE(call("is_inconsistent", {inconsistent}).to_bool());
   EXPECT_FALSE(call("is_consistent", {inconsistent}).to_bool());
-  EXPECT_FALSE(call("is_redundant", {inconsistent}).to_bool());
   // d_consistent of anything but Ok is the empty context, not an error.
   EXPECT_TRUE(call("context_eq", {call("d_consistent", {inconsistent}), empty}).to_bool());
-  Value ok = ValueOf<Status>::to({Status::Kind::Ok, Jst(), ShellContext::empty()});
-  EXPECT_TRUE(call("is_consistent", {ok}).to_bool());
+  // The published operations leave the interactor's context alone.
+  EXPECT_TRUE(Context::eq(Istate::current, Context::empty()));
+  testing::internal::CaptureStdout();
+  call("context_ctxt_pp", {s2});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nassert y = x .\nassert x = 1 .");
+}
+
+TEST_F(PublishedTest, SatisfiabilityGivesAnAssignmentOrNothing) {
+  Value empty = call("context_empty");
+  Value sat = call("prop_sat", {empty, call("prop_mk_true")});
+  EXPECT_TRUE(call("is_some", {sat}).to_bool());
+  EXPECT_TRUE(call("is_none", {call("prop_sat", {empty, call("prop_mk_false")})}).to_bool());
+  Value p = call("prop_of_string", {str("a & ~b")});
+  Value model = call("value_of", {call("prop_sat", {empty, p})});
+  auto v = ValueOf<std::vector<std::pair<Name, bool>>>::from(call("assignment_valuation", {model}));
+  ASSERT_EQ(v.size(), 2u);
+  for (const auto& [n, b] : v) EXPECT_EQ(b, Name::to_string(n) == "a");
+  Value x = var("x");
+  Value p2 = call("prop_mk_conj",
+                  {list({call("prop_mk_poslit", {call("atom_mk_equal", {x, numeral(1)})}),
+                         call("prop_mk_poslit", {call("atom_mk_equal", {x, numeral(2)})})})});
+  EXPECT_TRUE(call("is_none", {call("prop_sat", {empty, p2})}).to_bool());
 }
 
 TEST_F(PublishedTest, ChannelsOfStringsAreAlwaysFiles) {

@@ -5,10 +5,6 @@
 // which is read only) and reads and writes it as text. Parameters keeps no
 // copy of any value: get reads the setting at the moment of the call, set
 // writes it, and a failed set leaves it as it was.
-//
-// Some settings belong to modules the engine does not have yet; until they
-// exist, those switches are the stand-ins of SettingsSeam, the same cells
-// that the program's options write.
 #pragma once
 
 #include <string>

@@ -14,6 +14,7 @@
 #include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "foundation/version.h"
+#include "inference/context.h"
 #include "inference/solution.h"
 #include "inference/v.h"
 #include "sat/prop_sat.h"
@@ -21,7 +22,6 @@
 #include "shell/kav.h"
 #include "shell/main/server.h"
 #include "shell/published.h"
-#include "shell/settings_seam.h"
 #include "theories/arith.h"
 
 namespace kav::Main {
@@ -48,7 +48,7 @@ std::function<void(bool)> cell(bool& b) {
   return [&b](bool v) { b = v; };
 }
 
-void enable_statistics() { SettingsSeam::context_statistics = true; }
+void enable_statistics() { Context::statistics = true; }
 
 // Actions of the options that act through the operations published by name,
 // so that the program and a host of the shared library change the same
@@ -64,7 +64,6 @@ UnitAction through_flag(const char* op, bool b) {
 }
 
 const std::vector<Option>& options() {
-  namespace S = SettingsSeam;
   static const std::vector<Option> table = {
       {"-timings", set_true(cell(timing_flag)), "Print timings"},
       {"-profiles", set_true(cell(Tools::profiling)), "Print profiles"},
@@ -85,18 +84,18 @@ const std::vector<Option>& options() {
       {"-proofmode", through("set_proofmode"), "Set proofmode to [No | Dep]"},
       {"-eot", through("set_eot"), "Print string argument after each transmission"},
       {"-cone_of_influence", IntAction([](long n) {
-         S::context_coi_enabled = n;
+         Context::coi_enabled = static_cast<int>(n);
          enable_statistics();
        }),
        "Cone of influence reduction for explanations [0 = disabled; 1 = syntactic; 2 = "
        "semantic]"},
       {"-syntactic_cone_of_influence", IntAction([](long n) {
-         S::context_syntactic_coi_min = n;
+         Context::syntactic_coi_min = static_cast<int>(n);
          enable_statistics();
        }),
        "Enable syntactic cone of influence deduction for explanations [>= n]."},
       {"-semantic_cone_of_influence", IntAction([](long n) {
-         S::context_semantic_coi_min = n;
+         Context::semantic_coi_min = static_cast<int>(n);
          enable_statistics();
        }),
        "Enable semantic cone of influence deduction for explanations [>= n]."},

@@ -215,6 +215,18 @@ void do_reset() {
   Out::unit();
 }
 
+void do_set_inchannel(Inchannel c) {
+  inchannel = std::move(c);
+  Out::unit();
+}
+
+void do_set_outchannel(Outchannel f) {
+  outchannel = std::move(f);
+  Out::unit();
+}
+
+void do_error(const std::string& m) { Out::error(m); }
+
 void do_parse_error(long line) { Out::error("Parse error on line " + std::to_string(line)); }
 
 void do_quit() {

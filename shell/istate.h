@@ -163,6 +163,11 @@ void do_forget();
 // own), then replies ":unit".
 void do_reset();
 
+// inchannel := c, outchannel := f; each replies ":unit".
+void do_set_inchannel(Inchannel c);
+void do_set_outchannel(Outchannel f);
+// The error reply with message m.
+void do_error(const std::string& m);
 // The error reply "Parse error on line <line>".
 void do_parse_error(long line);
 // Runs the exit hooks, then writes the end marker.

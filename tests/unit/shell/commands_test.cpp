@@ -75,5 +75,18 @@ TEST_F(CommandsTest, FreshNamesSkipEveryKindOfBindingAndArityDeclarationsRefuseB
   }
 }
 
+TEST_F(CommandsTest, ChannelsAndErrorReplies) {
+  Formatter other;
+  Inchannel in = Lexbuf::of_string("");
+  Istate::do_set_inchannel(in);
+  EXPECT_EQ(Istate::inchannel, in);
+  Istate::do_set_outchannel(Outchannel(&other, [](Formatter*) {}));
+  Istate::do_error("boom");
+  Istate::do_parse_error(12);
+  EXPECT_EQ(output(), ":unit");
+  other.flush();
+  EXPECT_EQ(other.take(), ":unit:error boom\n:error Parse error on line 12\n");
+}
+
 }  // namespace
 }  // namespace kav

@@ -420,6 +420,37 @@ TEST_F(PublishedTest, ChannelsOfStringsAreAlwaysFiles) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(PublishedTest, TheInteractorRunsBatchesOnChannelsItIsGiven) {
+  char dir[] = "/tmp/kav_published_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string good = std::string(dir) + "/good.kav", bad = std::string(dir) + "/bad.kav";
+  std::string replies = std::string(dir) + "/replies";
+  std::ofstream(good) << "assert x = 1. assert x = 2.";
+  std::ofstream(bad) << "assert x = .";
+  {
+    call("set_outchannel", {call("outchannel_of_string", {str(replies)})});
+    EXPECT_EQ(call("cmd_batch", {call("inchannel_of_string", {str(good)})}).to_int(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call("cmd_batch", {call("inchannel_of_string", {str(bad)})}).to_int(), 2);
+    testing::internal::GetCapturedStderr();
+    call("set_outchannel", {call("channel_stdout")});
+  }
+  std::ifstream written(replies);
+  std::string content((std::istreambuf_iterator<char>(written)), {});
+  EXPECT_NE(content.find(":ok s1"), std::string::npos) << content;
+  EXPECT_NE(content.find(":unsat"), std::string::npos) << content;
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(PublishedTest, ResetRunsTheResetHooksOnly) {
+  Istate::counter = 5;
+  call("trace_add", {str("bar")});
+  call("reset");
+  EXPECT_TRUE(ValueOf<std::vector<std::string>>::from(call("trace_get")).empty());
+  // The interactor's state stays as it was.
+  EXPECT_EQ(Istate::counter, 5);
+}
+
 TEST_F(PublishedTest, InitWithZeroMakesSigintRaiseTheInterrupt) {
   struct sigaction none {};
   sigaction(SIGINT, nullptr, &none);

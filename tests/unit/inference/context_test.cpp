@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inference/combine.h"
+#include "inference/infsys.h"
 #include "tests/support/z3.h"
 #include "tests/unit/inference/context_support.h"
 #include "theories/funarr.h"
@@ -291,6 +292,14 @@ TEST_F(ContextTest, QueriesAndIsSatLeaveTheConfigurationAlone) {
     EXPECT_TRUE(Combine::E::eq(sat->e, cfg.e));
     EXPECT_TRUE(Partition::eq(sat->p, cfg.p));
   }
+  // Input left pending from elsewhere is not consumed, and stays.
+  Infsys::g = G();
+  Infsys::g.put(Fact(Atom::mk_false(), Jst::dep0()));
+  EXPECT_TRUE(Combine::is_sat(cfg).has_value());
+  EXPECT_EQ(Infsys::g.facts().length(), 1);
+  EXPECT_EQ(Context::add(s, Atom::mk_equal(y, num(2))).kind(), Kind::Ok);
+  EXPECT_EQ(Infsys::g.facts().length(), 1);
+  Infsys::g = G();
   EXPECT_EQ(Combine::is_nonneg(cfg, x).kind(), Jst::Three::Yes);
   EXPECT_EQ(Combine::is_nonneg(cfg, app("f", {x})).kind(), Jst::Three::X);
   EXPECT_TRUE(Combine::is_equal(cfg, app("f", {x}), y).has_value());
@@ -327,6 +336,33 @@ TEST_F(ContextTest, TuplesAndArraysTakePart) {
     ASSERT_EQ(last.kind(), Context::Status::Kind::Inconsistent) << Atom::to_string(c.last);
     EXPECT_TRUE(Jst::axioms_of(last.jst()).mem(c.last));
   }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The statistics printed at exit: the method, the count and the savings.
+TEST_F(ContextTest, StatisticsAtExit) {
+  Context::statistics = true;
+  Context::semantic_coi_min = -1;
+  Context::syntactic_coi_min = -1;
+  const Term x = context_test::var("x"), y = context_test::var("y");
+  const Context s = Context::addl(Context::empty(), {Atom::mk_equal(x, y)}).context();
+  for (int i = 0; i < 2; ++i) Context::add(s, Atom::mk_diseq(x, y));
+  ::testing::internal::CaptureStderr();
+  Tools::do_at_exit();
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("\nNo cone of influence\nNumber of inconsistencies: 2\n"
+                     "Cone of influence savings: 0 / 100\n"),
+            std::string::npos)
+      << out;
+  Context::statistics = false;
+  Tools::do_at_reset();
+  EXPECT_EQ(Context::num_of_inconsistencies, 0);
+  EXPECT_EQ(Context::total_savings, 0.0);
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ void do_model(const std::optional<Name>& n, const std::vector<Name>& names) {
     Term::Subst::t bindings;
     for (const auto& [x, t] : m.bindings()) {
       bool wanted = names.empty();
-      for (const Name& y : names) wanted = wanted || Term::Var::name_of(x) == y;
+      if (!wanted && Term::Var::is_external(x))
+        for (const Name& y : names) wanted = wanted || Term::Var::name_of(x) == y;
       if (wanted) bindings.emplace_back(x, t);
     }
     std::reverse(bindings.begin(), bindings.end());

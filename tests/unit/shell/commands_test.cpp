@@ -75,6 +75,22 @@ TEST_F(CommandsTest, FreshNamesSkipEveryKindOfBindingAndArityDeclarationsRefuseB
   }
 }
 
+TEST_F(CommandsTest, AModelOfNamedVariablesLeavesTheOthersOut) {
+  Term x = Term::Var::mk_var(Name::of_string("x"), Var::Cnstrnt::mk_unconstrained());
+  Term y = Term::Var::mk_var(Name::of_string("y"), Var::Cnstrnt::mk_unconstrained());
+  Istate::do_process(std::nullopt, {Atom::mk_equal(Arith::mk_add(x, y), Arith::mk_num(Mpa::Q(3))),
+                                    Atom::mk_equal(Arith::mk_sub(x, y), Arith::mk_num(Mpa::Q(1)))});
+  Istate::do_process1(
+      std::nullopt,
+      Atom::of_atom(Atom::Structure::nonneg(Arith::mk_sub(
+          Term::Var::mk_var(Name::of_string("z"), Var::Cnstrnt::mk_unconstrained()), x))));
+  output();
+  Istate::do_model(std::nullopt, {Name::of_string("x")});
+  EXPECT_EQ(output(), ":subst [x |-> 2]");
+  Istate::do_model(Name::of_string("nowhere"), {});
+  EXPECT_EQ(output(), ":none");
+}
+
 TEST_F(CommandsTest, ChannelsAndErrorReplies) {
   Formatter other;
   Inchannel in = Lexbuf::of_string("");

@@ -51,6 +51,12 @@ namespace Can {
 // Terms nested deeper than this make the canonization operations fail
 // rather than exhaust the native stack.
 constexpr int kMaxDepth = 2000;
+// Derived equalities are closed at most this many derivations deep: rules
+// over definitions that mention each other in a cycle (products x = y·a,
+// y = x·b) would otherwise derive new definitions without end. Past the
+// bound the derivation is given up, which loses consequences but never
+// claims one.
+constexpr int kMaxClosingDepth = 12;
 
 // The canonization operations over a configuration (partition p, set s).
 template <class T>
@@ -293,6 +299,8 @@ class Make {
 
   static inline S s;
   static inline bool protected_ = false;
+  // How many derivations deep the current closing runs.
+  static inline int closing_depth = 0;
 
  private:
   // The variable equality e with both sides canonical in the partition,
@@ -340,6 +348,11 @@ void Make<Tp>::update(const Fact::Equal& e) {
   kav::Trace::msg("foo", "update", Fact::Equal::pp, e);
   protect();
   s.update(Infsys::p, e);
+  if (closing_depth >= kMaxClosingDepth) return;
+  struct Deeper {
+    Deeper() { ++closing_depth; }
+    ~Deeper() { --closing_depth; }
+  } deeper;
   close(Tp::of_equal(e, Infsys::p, s));
 }
 

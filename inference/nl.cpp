@@ -1,0 +1,204 @@
+#include "inference/nl.h"
+
+#include <vector>
+
+#include "foundation/atom.h"
+#include "foundation/mpa.h"
+#include "foundation/th.h"
+#include "foundation/trace.h"
+#include "foundation/var.h"
+#include "inference/g.h"
+#include "inference/infsys.h"
+#include "inference/la.h"
+#include "theories/arith.h"
+
+namespace kav {
+namespace Nl {
+
+namespace {
+
+void trace(const char* op, const Fact::Equal& e) { kav::Trace::msg("nl'", op, Fact::Equal::pp, e); }
+
+// Some product in the mixed term t has a factor that names a product
+// itself. Handing such a term back would name the new product, whose
+// factor's linear solution is substituted again, and so on without end.
+bool multiplies_products(const Term& t) {
+  bool found = false;
+  Arith::iter(
+      [&found](const Term& leaf) {
+        if (found || !Pprod::is_interp(leaf)) return;
+        Pprod::Mult::iter(
+            [&found](const Term& f, long) {
+              if (!f.is_var()) return;
+              Term r = kav::Infsys::p.find(f).first;
+              kav::Infsys::p.v_of().iter(
+                  [&found](const Term& z) { found = found || C::s.is_dependent(z); }, r);
+            },
+            leaf);
+      },
+      t);
+  return found;
+}
+
+}  // namespace
+
+void merge(const Fact::Equal& e) {
+  if (Fact::Equal::is_pure(Th::nl, e)) {
+    merge_nl(e);
+  } else {
+    merge_la(e);
+  }
+}
+
+void merge_nl(const Fact::Equal& e) {
+  C::merge(e);
+  infer_nonneg();
+}
+
+void propagate(const Fact::Equal& e) {
+  C::propagate(e);
+  infer_nonneg();
+}
+
+void dismerge(const Fact::Diseq& d) {
+  C::dismerge(d);
+  infer_nonneg();
+}
+
+void merge_la(const Fact::Equal& e) {
+  if (C::s.is_empty()) return;
+  Term d = Arith::mk_sub(e.lhs, e.rhs);
+  Fact::Equal e0 = Fact::Equal::make(d, Arith::mk_zero(), e.rho);
+  trace("Merge(la)", e0);
+  std::vector<Term> leaves;
+  Arith::iter([&leaves](const Term& y) { leaves.push_back(y); }, d);
+  for (const Term& y : leaves) {
+    try {
+      infer_la(isolate(y, e0));
+    } catch (const NotFound&) {
+    }
+  }
+  infer_nonneg();
+}
+
+Fact::Equal isolate(const Term& y, const Fact::Equal& e) {
+  auto [x, t] = Arith::isolate(y, {e.lhs, e.rhs});
+  return Fact::Equal::make(x, t, e.rho);
+}
+
+std::pair<Term, Jst> apply_subst(const Fact::Equal& e, const Term& t) {
+  Term t1 = Pprod::map([&e](const Term& z) { return Term::eq(z, e.lhs) ? e.rhs : z; }, t);
+  if (t1.same(t)) return {t, Jst::dep0()};
+  return {t1, e.rho};
+}
+
+void infer_la(const Fact::Equal& e) {
+  trace("Infer(la)", e);
+  std::vector<Fact::Equal> users;
+  Solution::Set::Dep::iter(
+      C::s, [&users](const Fact::Equal& u) { users.push_back(u); }, e.lhs);
+  for (const Fact::Equal& u : users) {
+    const Term& x = u.lhs;
+    auto [t1, rho1] = apply_subst(e, u.rhs);
+    if (t1.same(u.rhs)) continue;
+    if (t1.is_var()) {
+      kav::Infsys::p.merge(Fact::Equal::make(x, t1, Jst::dep2(u.rho, rho1)));
+      C::protect();
+      C::s.restrict(x);
+      continue;
+    }
+    if (Term::is_pure(Th::nl, t1)) continue;
+    auto [x1, rhox] = kav::Infsys::p.find(x);
+    // x = t1 with x inside t1 would be solved for x and substituted into
+    // the products again, without end: such an equation is not derived.
+    if (Term::subterm(x1, t1) || Term::subterm(x, t1)) continue;
+    const bool known = La::is_equal(x1, t1).has_value();
+    Fact::Equal e1 = Fact::Equal::make(x1, t1, Jst::dep3(rho1, rhox, u.rho));
+    if (Term::is_pure(Th::la, t1)) {
+      C::protect();
+      C::s.restrict(x);
+      if (!known) La::merge(e1);
+    } else if (!known && !multiplies_products(t1)) {
+      kav::Infsys::g.put(Fact::of_equal(e1));
+    }
+  }
+}
+
+std::optional<std::pair<Term, Jst>> infer(const Fact::Equal& entry) {
+  auto [x1, rhox] = kav::Infsys::p.find(entry.lhs);
+  std::pair<Term, Term> factors;
+  try {
+    factors = Pprod::d_interp(entry.rhs);
+  } catch (const NotFound&) {
+    return std::nullopt;
+  }
+  auto slack = [](const Term& t) { return t.is_var() && Term::Var::is_slack(t); };
+  if (slack(factors.first) && slack(factors.second) && !slack(x1))
+    return std::make_pair(x1, Jst::dep2(entry.rho, rhox));
+  return std::nullopt;
+}
+
+void infer_nonneg() {
+  std::vector<Fact::Equal> entries;
+  C::s.iter([&entries](const Fact::Equal& e) { entries.push_back(e); });
+  for (const Fact::Equal& e : entries) {
+    auto z = infer(e);
+    if (!z) continue;
+    Term k = Term::Var::mk_slack(std::nullopt, Var::nonneg(Dom::Real));
+    kav::Infsys::p.merge(Fact::Equal::make(z->first, k, z->second));
+  }
+}
+
+void nl_merge_la_eqs(const Fact::Equal& e) {
+  trace("Propagate_nl_in_la", e);
+  if (C::s.is_empty()) return;
+  merge_la(e);
+}
+
+void iter(const std::function<void(const Term&, const Term&, const Term&, const Jst&)>& f,
+          const Solution::Set& s) {
+  s.iter([&f](const Fact::Equal& e) {
+    try {
+      auto [y1, y2] = Pprod::d_interp(e.rhs);
+      f(e.lhs, y1, y2, e.rho);
+    } catch (const NotFound&) {
+    }
+  });
+}
+
+Clause disjunction(const Partition& p, const Solution::Set& s) {
+  const Term zero = Arith::mk_zero();
+  const Term one = Arith::mk_one();
+  try {
+    iter(
+        [&](const Term& x, const Term& y1, const Term& y2, const Jst& tau) {
+          auto [x1, rhox] = p.find(x);
+          if (x1.is_var() && y1.is_var()) {
+            if (auto j = p.is_equal(x1, y1))
+              throw Found(Clause::of_list({Atom::mk_equal(y1, zero), Atom::mk_equal(y2, one)},
+                                          Jst::dep3(rhox, tau, *j)));
+          }
+          if (x1.is_var() && y2.is_var()) {
+            if (auto j = p.is_equal(x1, y2))
+              throw Found(Clause::of_list({Atom::mk_equal(y2, zero), Atom::mk_equal(y1, one)},
+                                          Jst::dep3(rhox, tau, *j)));
+          }
+        },
+        s);
+  } catch (const Found& found) {
+    return found.clause();
+  }
+  throw NotFound();
+}
+
+void Infsys::branch() {
+  try {
+    kav::Infsys::g.put_clause(disjunction(kav::Infsys::p, C::s));
+  } catch (const NotFound&) {
+  }
+}
+
+void init() { La::nl_merge = nl_merge_la_eqs; }
+
+}  // namespace Nl
+}  // namespace kav

@@ -1,0 +1,363 @@
+// AC inference over power products, and nonlinear multiplication with its
+// links to linear arithmetic.
+#include "inference/nl.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "inference/la.h"
+#include "tests/unit/inference/infsys_support.h"
+#include "theories/arith.h"
+#include "theories/pprod.h"
+
+namespace kav::infsys_test {
+namespace {
+
+using Mult = Pprod::Mult;
+
+class NlTest : public InfsysTest {
+ protected:
+  void SetUp() override {
+    InfsysTest::SetUp();
+    Arith::init();
+    La::s = La::S::empty();
+    La::do_infer = false;
+    Nl::Infsys::initialize(Solution::Set());
+    Nl::init();
+  }
+  void TearDown() override {
+    La::nl_merge = [](const Fact::Equal&) {};
+    InfsysTest::TearDown();
+  }
+  static Term slack() { return Term::Var::mk_slack(std::nullopt, Var::nonneg(Dom::Real)); }
+  // A rename variable: greater than every external variable, so it is the
+  // last factor of a product.
+  static Term last(const char* n) {
+    return Term::Var::mk_rename(Name::of_string(n), std::nullopt, Var::Cnstrnt::mk_unconstrained());
+  }
+  static Term n(long k) { return Arith::mk_num(Mpa::Q::of_int(k)); }
+  // Stores x = t in the nonlinear set without closing it.
+  static void store(const Term& x, const Term& t, const Jst& rho = Jst()) {
+    Nl::C::protect();
+    Nl::C::s.update(Infsys::p, Fact::Equal::make(x, t, rho));
+  }
+  static bool derives(const std::vector<Fact::Equal>& l, const Term& a, const Term& b) {
+    for (const Fact::Equal& e : l)
+      if ((Term::eq(e.lhs, a) && Term::eq(e.rhs, b)) || (Term::eq(e.lhs, b) && Term::eq(e.rhs, a)))
+        return true;
+    return false;
+  }
+  Term u = var("u"), v = var("v"), x = var("x"), y = var("y"), z = var("z");
+};
+
+TEST_F(NlTest, AcReassociatesProductVariables) {
+  Term w = last("w");
+  Term m = var("m");  // a product variable that comes first in m·w
+  ASSERT_TRUE(Term::eq(Mult::d_interp(Mult::make(m, w)).first, m));
+  Term uvw = Mult::make(u, Mult::make(v, w));
+  // The old product is the first factor of the new one.
+  store(m, Mult::make(u, v));
+  Fact::Equal e = Fact::Equal::make(x, Mult::make(m, w), Jst());
+  EXPECT_TRUE(derives(Nl::AcT::of_equal(e, Infsys::p, Nl::C::s), x, uvw));
+  // The new product is the first factor of an old one.
+  Nl::C::initialize(Solution::Set());
+  store(x, Mult::make(m, w));
+  Fact::Equal e2 = Fact::Equal::make(m, Mult::make(u, v), Jst());
+  EXPECT_TRUE(derives(Nl::AcT::of_equal(e2, Infsys::p, Nl::C::s), x, uvw));
+  // A first factor that is no product variable derives nothing.
+  Nl::C::initialize(Solution::Set());
+  store(x, Mult::make(u, w));
+  EXPECT_TRUE(Nl::AcT::of_equal(Fact::Equal::make(m, Mult::make(u, v), Jst()), Infsys::p, Nl::C::s)
+                  .empty());
+  EXPECT_TRUE(Nl::AcT::of_var_diseq(Fact::Diseq::make(u, v, Jst()), Infsys::p, Nl::C::s).empty());
+  EXPECT_THROW(Nl::AcT::disjunction(Infsys::p, Nl::C::s), NotFound);
+}
+
+TEST_F(NlTest, ProductsAreKeptFlat) {
+  Nl::merge(Fact::Equal::make(x, Mult::make(u, Mult::make(v, y)), Jst()));
+  Nl::C::s.iter([](const Fact::Equal& e) { EXPECT_TRUE(Nl::Ops::is_flat(e.rhs)); });
+  // The same product named again gives the same class.
+  auto [a1, r1] = Nl::C::flatten(Mult::make(y, Mult::make(u, v)));
+  EXPECT_TRUE(Infsys::p.is_equal(a1, x));
+}
+
+// From x = k·b with k and x nonnegative nothing follows about b: b = -1,
+// k = 0, x = 0 satisfies all three. Only two nonnegative factors make the
+// product nonnegative.
+TEST_F(NlTest, SignOfProductsOnlyFromTwoNonnegativeFactors) {
+  Term k1 = slack(), k2 = slack(), k3 = slack();
+  Term b = var("b");
+  Jst rho = Jst::axiom(Atom::mk_equal(x, Mult::make(k1, b)));
+  // x is nonnegative: its representative is a slack.
+  Infsys::p.merge(Fact::Equal::make(x, k3, Jst::axiom(Atom::mk_nonneg(x))));
+  EXPECT_FALSE(Nl::infer(Fact::Equal::make(x, Mult::make(k1, b), rho)));
+  EXPECT_FALSE(Nl::infer(Fact::Equal::make(x, Mult::make(b, k1), rho)));
+  // Two slack factors and a product variable that is no slack.
+  auto r = Nl::infer(Fact::Equal::make(y, Mult::make(k1, k2), rho));
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->first.same(y));
+  // infer_nonneg merges y with a fresh nonnegative slack, once.
+  store(y, Mult::make(k1, k2), rho);
+  store(x, Mult::make(k1, b), rho);
+  Nl::infer_nonneg();
+  auto [ry, jy] = Infsys::p.find(y);
+  EXPECT_TRUE(Term::Var::is_nonneg_slack(ry));
+  EXPECT_TRUE(Jst::axioms_of(jy).mem(Atom::mk_equal(x, Mult::make(k1, b))));
+  auto [rb, jb] = Infsys::p.find(b);
+  EXPECT_TRUE(rb.same(b));
+  Partition before = Infsys::p;
+  Nl::infer_nonneg();
+  EXPECT_TRUE(Partition::eq(before, Infsys::p));
+}
+
+TEST_F(NlTest, LinearSolutionsEnterProducts) {
+  // x = y·z with y = 2: x = 2·z goes to linear arithmetic.
+  Nl::merge(Fact::Equal::make(x, Mult::make(y, z), Jst()));
+  Nl::infer_la(Fact::Equal::make(y, n(2), Jst()));
+  EXPECT_TRUE(Nl::C::s.is_empty());
+  EXPECT_TRUE(La::is_equal(x, Arith::mk_multq(Mpa::Q::of_int(2), z)));
+
+  // x = y·z with y = 1: x = z in the partition.
+  SetUp();
+  Nl::merge(Fact::Equal::make(x, Mult::make(y, z), Jst()));
+  Nl::infer_la(Fact::Equal::make(y, n(1), Jst()));
+  EXPECT_TRUE(Infsys::p.is_equal(x, z));
+  EXPECT_TRUE(Nl::C::s.is_empty());
+
+  // x = y·z with y = w + 1: the mixed equation goes back to the pending
+  // facts and the product stays.
+  SetUp();
+  Term w = var("w");
+  Nl::merge(Fact::Equal::make(x, Mult::make(y, z), Jst()));
+  Nl::infer_la(Fact::Equal::make(y, Arith::mk_incr(w), Jst()));
+  EXPECT_FALSE(Nl::C::s.is_empty());
+  ASSERT_EQ(Infsys::g.facts().length(), 1);
+  const Atom::Structure& at = Infsys::g.facts().head().atom().atom();
+  EXPECT_TRUE(Term::eq(at.a, x) || Term::eq(at.b, x));
+
+  // An empty set ignores linear equalities.
+  SetUp();
+  Nl::merge_la(Fact::Equal::make(y, n(2), Jst()));
+  EXPECT_TRUE(Infsys::g.is_empty());
+  EXPECT_TRUE(La::s.is_empty());
+}
+
+TEST_F(NlTest, ProductEqualToAFactorSplits) {
+  Nl::merge(Fact::Equal::make(x, Mult::make(y, z), Jst()));
+  Infsys::p.merge(Fact::Equal::make(x, y, Jst()));
+  Nl::Infsys::branch();
+  ASSERT_FALSE(Infsys::g.clauses().is_empty());
+  Clause cl = Infsys::g.clauses().head();
+  bool y_first = Term::eq(Mult::d_interp(Mult::make(y, z)).first, y);
+  Term f1 = y_first ? y : z, f2 = y_first ? z : y;
+  // The factor equal to the product is 0, or the other factor is 1.
+  Clause expected = Clause::of_list({Atom::mk_equal(f1, n(0)), Atom::mk_equal(f2, n(1))}, Jst());
+  if (!y_first)
+    expected = Clause::of_list({Atom::mk_equal(y, n(0)), Atom::mk_equal(z, n(1))}, Jst());
+  EXPECT_TRUE(Clause::eq(cl, expected)) << Pretty::to_string(Clause::pp, cl);
+  // Disequalities change nothing.
+  Solution::Set before = Nl::C::s;
+  Nl::Infsys::propagate_diseq(Fact::Diseq::make(y, z, Jst()));
+  EXPECT_TRUE(Solution::Set::eq(before, Nl::C::s));
+}
+
+}  // namespace
+}  // namespace kav::infsys_test
+
+namespace kav::infsys_test {
+namespace {
+
+// Linear arithmetic and nonlinear multiplication run together the way the
+// combination runs them: each pending fact goes to the partition or to its
+// theory (a mixed one after its offending subterm is named), and every new
+// variable equality or disequality is propagated to both.
+struct LaNl {
+  struct State {
+    La::S la;
+    Solution::Set nl;
+    Partition p;
+  };
+  static void abstract(Th th, const Term& t) {
+    if (th == Th::la) {
+      La::abstract(t);
+    } else if (th == Th::nl) {
+      Nl::Infsys::abstract(t);
+    } else {
+      throw Failure("LaNl: no theory for " + show(t));
+    }
+  }
+  static void propagate() {
+    for (;;) {
+      if (!Infsys::p.equal().is_empty()) {
+        Fact::Equal e = Infsys::p.fresh_equal();
+        La::propagate(e);
+        Nl::Infsys::propagate(e);
+        continue;
+      }
+      if (!Infsys::p.diseq().is_empty()) {
+        La::propagate_diseq(Infsys::p.fresh_diseq());
+        continue;
+      }
+      return;
+    }
+  }
+  static void process(const Fact& f) {
+    const Atom::Structure& s = f.atom().atom();
+    const Jst& rho = f.jst();
+    auto requeue = [&](const Term::Status& st) {
+      Infsys::g.put(f);
+      abstract(st.th, st.term);
+    };
+    switch (s.kind) {
+      case Atom::Kind::TT:
+        return;
+      case Atom::Kind::FF:
+        throw Jst::Inconsistent(rho);
+      case Atom::Kind::Equal: {
+        Fact::Equal e = Fact::Equal::make(s.a, s.b, rho);
+        Term::Status st = Fact::Equal::status(e);
+        if (st.kind == Term::Status::Kind::Variable) {
+          Infsys::p.merge(e);
+        } else if (st.kind == Term::Status::Kind::Mixed) {
+          requeue(st);
+        } else if (st.th == Th::la) {
+          La::merge(e);
+          if (!Nl::C::s.is_empty()) Nl::merge(e);
+        } else {
+          Nl::merge(e);
+        }
+        return;
+      }
+      case Atom::Kind::Diseq: {
+        Fact::Diseq d = Fact::Diseq::make(s.a, s.b, rho);
+        Term::Status st = Fact::Diseq::status(d);
+        if (st.kind == Term::Status::Kind::Variable) {
+          Infsys::p.dismerge(d);
+        } else if (st.kind == Term::Status::Kind::Mixed) {
+          requeue(st);
+        } else if (st.th == Th::la) {
+          La::dismerge(d);
+        } else {
+          Nl::dismerge(d);
+        }
+        return;
+      }
+      case Atom::Kind::Nonneg:
+      case Atom::Kind::Pos: {
+        Term::Status st = Term::status(s.a);
+        if (st.kind == Term::Status::Kind::Mixed) {
+          requeue(st);
+        } else if (st.kind == Term::Status::Kind::Pure && st.th != Th::la) {
+          Infsys::g.put(f);
+          abstract(st.th, s.a);
+        } else if (s.kind == Atom::Kind::Nonneg) {
+          La::nonneg(Fact::Nonneg::make(s.a, rho));
+        } else {
+          La::pos(Fact::Pos::make(s.a, rho));
+        }
+        return;
+      }
+    }
+  }
+  // Asserts the atom in st: the new state, or the justification of an
+  // inconsistency.
+  static std::pair<std::optional<State>, std::optional<Jst>> add(const State& st, const Atom& at) {
+    Infsys::g = G();
+    Infsys::p = st.p;
+    La::initialize(st.la);
+    Nl::Infsys::initialize(st.nl);
+    Infsys::g.put(Fact(at, Jst::axiom(at)));
+    try {
+      for (int guard = 0; guard < 2000; ++guard) {
+        propagate();
+        if (Infsys::g.facts().is_empty())
+          return {State{La::finalize(), Nl::Infsys::finalize(), Infsys::p}, std::nullopt};
+        try {
+          process(Infsys::g.get());
+        } catch (const NotFound&) {
+        }
+      }
+      ADD_FAILURE() << "no fixpoint";
+      return {std::nullopt, std::nullopt};
+    } catch (const Jst::Inconsistent& x) {
+      return {std::nullopt, x.jst()};
+    }
+  }
+};
+
+// Random products, linear equalities, signs and disequalities over the
+// reals: every inconsistency is confirmed by z3 from its justification
+// alone, and every variable equality is entailed by its justification.
+TEST_F(NlTest, RandomFixturesJudgedByZ3) {
+  if (!testing::z3_available()) GTEST_SKIP() << "no z3";
+  // Products name the variables p1, p2 and multiply the variables r1, r2,
+  // r3, so that no product is defined through another one.
+  std::vector<Term> vs, ps, rs;
+  std::string preamble;
+  for (const char* nm : {"p1", "p2", "r1", "r2", "r3"}) {
+    vs.push_back(Term::Var::mk_var(Name::of_string(nm), Var::Cnstrnt::mk_real(Dom::Real)));
+    (nm[0] == 'p' ? ps : rs).push_back(vs.back());
+    preamble += "(declare-fun |" + show(vs.back()) + "| () Real)\n";
+  }
+  Smt smt;
+  smt.extra = [](const Term& t, const Smt& m) -> std::optional<std::string> {
+    if (!Sym::Pprod::is(t.sym())) return std::nullopt;
+    std::string out = "(*";
+    for (const Term& a : t.args()) out += " " + m.term(a);
+    return out + ")";
+  };
+  std::mt19937 rng(23);
+  auto pick = [&](size_t k) { return static_cast<size_t>(rng() % k); };
+  auto any = [&]() { return vs[pick(vs.size())]; };
+  auto lin = [&]() {
+    Term t = n(static_cast<long>(pick(3)) - 1);
+    for (int i = 0; i < 2; ++i)
+      t = Arith::mk_add(t, Arith::mk_multq(Mpa::Q::of_int(static_cast<long>(pick(5)) - 2), any()));
+    return t;
+  };
+  int found = 0;
+  for (int round = 0; round < 30; ++round) {
+    LaNl::State st{La::S::empty(), Solution::Set(), Partition()};
+    for (int k = 0; k < 7; ++k) {
+      Atom at;
+      switch (pick(5)) {
+        case 0:
+        case 1:
+          at = Atom::mk_equal(ps[pick(ps.size())],
+                              Pprod::mk_mult(rs[pick(rs.size())], rs[pick(rs.size())]));
+          break;
+        case 2:
+          at = Atom::mk_equal(any(), lin());
+          break;
+        case 3:
+          at = pick(2) ? Atom::mk_nonneg(lin()) : Atom::mk_pos(lin());
+          break;
+        default:
+          at = Atom::mk_diseq(any(), any());
+          break;
+      }
+      auto [ok, bad] = LaNl::add(st, at);
+      if (bad) {
+        ++found;
+        EXPECT_EQ(testing::z3_check(smt.script(preamble, *bad)), testing::Verdict::Unsat)
+            << "round " << round << " step " << k << ": " << Atom::to_string(at);
+        break;
+      }
+      if (!ok) break;
+      st = *ok;
+    }
+    for (size_t i = 0; i < vs.size(); ++i)
+      for (size_t j = i + 1; j < vs.size(); ++j)
+        if (auto known = st.p.is_equal(vs[i], vs[j])) {
+          std::string goal = "(not (= " + smt.term(vs[i]) + " " + smt.term(vs[j]) + "))";
+          EXPECT_EQ(testing::z3_check(smt.script(preamble, *known, goal)), testing::Verdict::Unsat);
+        }
+  }
+  EXPECT_GT(found, 0);
+}
+
+}  // namespace
+}  // namespace kav::infsys_test

@@ -381,8 +381,10 @@ void Make<Tp>::fuse1(const Fact::Equal& e) {
   S::Dep::iter(
       s,
       [&](const Fact::Equal& entry) {
-        Fact::Equal entry1 = Fact::Equal::map_rhs(subst, entry);
-        if (!entry1.same(entry)) update(entry1);
+        // The definition keeps its variable on the left, whatever the
+        // right side became.
+        auto [c1, rho1] = subst(entry.rhs);
+        if (!c1.same(entry.rhs)) update(Fact::Equal{entry.lhs, c1, Jst::dep2(entry.rho, rho1)});
       },
       e.lhs);
 }

@@ -48,7 +48,9 @@ void export_() {
 void disapply(const Fact::Diseq& d, const Fact::Equal& entry) {
   Term b = Apply::disapply({d.lhs, d.rhs}, entry.rhs);
   if (b.same(entry.rhs)) return;
-  Generic::update(Fact::Equal::make(entry.lhs, b, Jst::dep2(d.rho, entry.rho)));
+  // entry.lhs stays on the left: when b is a variable, update drops the
+  // entry's equation and merges the two.
+  Generic::update(Fact::Equal{entry.lhs, b, Jst::dep2(d.rho, entry.rho)});
 }
 
 void Ops::propagate_diseq(const Fact::Diseq& d) {

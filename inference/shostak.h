@@ -213,11 +213,14 @@ void Make<Sh>::fuse1(const Fact::Equal& e) {
     if (c1.same(c)) return {c, Jst::dep0()};
     return {c1, rho};
   };
+  // The rewritten equation keeps z on its left even when its right side
+  // became a variable that orders after z: update must drop z's equation,
+  // not the other variable's.
   Solution::Set::Dep::iter(
       s,
       [&](const Fact::Equal& zc) {
-        Fact::Equal zc1 = Fact::Equal::map_rhs(subst, zc);
-        if (!zc1.same(zc)) update(zc1);
+        auto [c1, rho1] = subst(zc.rhs);
+        if (!c1.same(zc.rhs)) update(Fact::Equal{zc.lhs, c1, Jst::dep2(zc.rho, rho1)});
       },
       x);
 }

@@ -81,6 +81,24 @@ TEST_F(InstancesTest, PropositionalSets) {
   EXPECT_TRUE(D::assert_equal(*o.ok, b, Propset::mk_empty()).inconsistent);
 }
 
+TEST_F(InstancesTest, RewrittenEquationsKeepTheirVariable) {
+  // x = a & b, then x = full solves a = full and b = full; substituting
+  // b turns x's right side into the variable a, which may order after x.
+  // Whatever the order of the names, b = empty must then be refuted.
+  using D = Driver<Pset::Infsys>;
+  for (const char* names : {"012", "210", "102"}) {
+    Term vs[3];
+    for (int k = 0; k < 3; ++k) vs[names[k] - '0'] = var(std::string("pz") + names + names[k]);
+    Term x1 = vs[0], a1 = vs[1], b1 = vs[2];
+    D::State st{Solution::Set(), Partition()};
+    auto o = D::assert_equal(st, x1, Propset::mk_inter(a1, b1));
+    o = D::assert_equal(*o.ok, x1, Propset::mk_full());
+    ASSERT_TRUE(o.ok);
+    EXPECT_TRUE(D::assert_equal(*o.ok, b1, Propset::mk_empty()).inconsistent) << names;
+    EXPECT_TRUE(D::assert_equal(*o.ok, a1, Propset::mk_empty()).inconsistent) << names;
+  }
+}
+
 // Random concatenations and extractions: every inconsistency is confirmed
 // by z3 from its justification alone, every variable equality is entailed
 // by its justification, and earlier states stay as they were.

@@ -69,6 +69,11 @@ class ShostakTest : public InfsysTest {
 };
 
 TEST_F(ShostakTest, NamingReusesCanonicalForms) {
+  // Names made here, in this order, so that z is the greatest leaf whatever
+  // other tests of the process made before: the solver solves for z.
+  x = var("nr_x");
+  y = var("nr_y");
+  z = var("nr_z");
   LaS::merge(Fact::Equal::make(z, sum({{1, x}, {1, y}}), Jst()));
   ASSERT_EQ(LaS::s.to_list().size(), 1u);
   // A term whose canonical form is z's right side is named by z.
@@ -84,6 +89,8 @@ TEST_F(ShostakTest, NamingReusesCanonicalForms) {
 }
 
 TEST_F(ShostakTest, NamingATermThatCanonizesToAVariable) {
+  x = var("nv_x");
+  y = var("nv_y");
   // With y = x + 1, y - 1 canonizes to x: a new rename variable, merged
   // with x in the partition, names it.
   LaS::merge(Fact::Equal::make(y, sum({{1, x}}, 1), Jst()));

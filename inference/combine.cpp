@@ -8,6 +8,7 @@
 #include "inference/arr.h"
 #include "inference/can.h"
 #include "inference/combine_is.h"
+#include "inference/nl.h"
 #include "theories/apply.h"
 #include "theories/arith.h"
 #include "theories/bitvector.h"
@@ -102,17 +103,17 @@ void E::pp(Formatter& fmt, const E& e) {
 std::pair<Term, Jst> E::find(const E& e, const Partition& p, Th i, const Term& x) {
   if (i == Th::u) return {x, Jst::dep0()};
   if (i == Th::la) return e.la.find(x);
-  // Nonlinear multiplication keeps no definitions yet: its set is empty.
   if (i == Th::arr) return Can::Ops<Arr::T>::find(p, e.arr, x);
+  if (i == Th::nl) return Nl::Ops::find(p, e.nl, x);
   return e.generic(i).find(x);
 }
 
 std::pair<Term, Jst> E::inv(const E& e, const Partition& p, const Term& t) {
   if (t.is_var()) return p.find(t);
   const Th i = Sym::theory_of(t.sym());
-  if (i == Th::arr) {
+  if (i == Th::arr || i == Th::nl) {
     try {
-      return Can::Ops<Arr::T>::inv(p, e.arr, t);
+      return i == Th::arr ? Can::Ops<Arr::T>::inv(p, e.arr, t) : Nl::Ops::inv(p, e.nl, t);
     } catch (const NotFound&) {
       return p.find(t);
     }

@@ -7,6 +7,7 @@
 #include "inference/g.h"
 #include "inference/infsys.h"
 #include "inference/l.h"
+#include "inference/nl.h"
 #include "inference/p.h"
 #include "inference/pset.h"
 
@@ -23,9 +24,8 @@ kav::L::Infsys& cl() {
   return sys;
 }
 
-// The theories that take part in a run without an inference system of
-// their own yet (nonlinear multiplication): nothing can be added to them.
-[[noreturn]] void missing() { throw Exc::Incomplete(); }
+// Every theory has its case above.
+[[noreturn]] void missing() { throw InvalidArgument("Combine.Is: no such theory"); }
 
 }  // namespace
 
@@ -33,6 +33,7 @@ void initialize0(const E& e, const Partition& p) {
   Infsys::p = p.copy();
   U::initialize(e.u);
   La::initialize(e.la.copy());
+  kav::Nl::Infsys::initialize(e.nl);
   kav::P::Infsys::initialize(e.p);
   kav::Cop::Infsys::initialize(e.cop);
   cl().initialize(e.cl);
@@ -52,6 +53,7 @@ Config finalize(const E& e) {
   Config out{e, Infsys::p};
   out.e.u = U::finalize();
   out.e.la = La::finalize();
+  out.e.nl = kav::Nl::Infsys::finalize();
   out.e.p = kav::P::Infsys::finalize();
   out.e.cop = kav::Cop::Infsys::finalize();
   out.e.cl = cl().finalize();
@@ -64,6 +66,7 @@ Config finalize(const E& e) {
 void abstract(Th i, const Term& t) {
   if (i == Th::u) return U::abstract(t);
   if (i == Th::la) return La::abstract(t);
+  if (i == Th::nl) return kav::Nl::Infsys::abstract(t);
   if (i == Th::p) return kav::P::Infsys::abstract(t);
   if (i == Th::cop) return kav::Cop::Infsys::abstract(t);
   if (i == Th::cl) return cl().abstract(t);
@@ -75,7 +78,12 @@ void abstract(Th i, const Term& t) {
 
 void merge(Th i, const Fact::Equal& e) {
   if (i == Th::u) return U::merge(e);
-  if (i == Th::la) return La::merge(e);
+  if (i == Th::la) {
+    La::merge(e);
+    if (!kav::Nl::Infsys::current().is_empty()) kav::Nl::merge(e);
+    return;
+  }
+  if (i == Th::nl) return kav::Nl::merge(e);
   if (i == Th::p) return kav::P::Infsys::merge(e);
   if (i == Th::cop) return kav::Cop::Infsys::merge(e);
   if (i == Th::cl) return cl().merge(e);
@@ -93,12 +101,14 @@ void propagate(const Fact::Equal& e) {
   kav::Cop::Infsys::propagate(e);
   cl().propagate(e);
   kav::Pset::Infsys::propagate(e);
+  kav::Nl::propagate(e);
   kav::Arr::Infsys::propagate(e);
 }
 
 void dismerge(Th i, const Fact::Diseq& d) {
   if (i == Th::u) return U::dismerge(d);
   if (i == Th::la) return La::dismerge(d);
+  if (i == Th::nl) return kav::Nl::dismerge(d);
   if (i == Th::p) return kav::P::Infsys::dismerge(d);
   if (i == Th::cop) return kav::Cop::Infsys::dismerge(d);
   if (i == Th::cl) return cl().dismerge(d);
@@ -137,6 +147,7 @@ struct Saved {
 
 struct Keep::Saved {
   Is::Saved<U> u;
+  Is::Saved<kav::Nl::C> nl;
   Is::Saved<kav::P::Infsys> p;
   Is::Saved<kav::Cop::Infsys> cop;
   Is::Saved<kav::L::Generic> cl;
@@ -150,6 +161,7 @@ Keep::Keep() : saved_(std::make_unique<Saved>()) {}
 
 Keep::~Keep() {
   saved_->u.restore();
+  saved_->nl.restore();
   saved_->p.restore();
   saved_->cop.restore();
   saved_->cl.restore();

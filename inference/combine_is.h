@@ -8,8 +8,6 @@
 //   partition in Infsys::p, and each theory's current set. Copies are O(1)
 //   and each theory copies on its first change, so the configuration given
 //   is never changed.
-// - Nonlinear multiplication has no inference system yet: a fact it would
-//   have to process is answered with Exc::Incomplete; its set stays as given.
 // - `Keep` saves the theories' running sets and puts them back on the way
 //   out of a run.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "foundation/init.h"
 #include "inference/context.h"
+#include "inference/nl.h"
 #include "theories/apply.h"
 #include "theories/arith.h"
 #include "theories/bitvector.h"
@@ -20,6 +21,8 @@ void init_engine() {
   Bitvector::init();
   Propset::init();
   Apply::init();
+  // Nonlinear multiplication hooks into linear arithmetic.
+  Nl::init();
   Context::init();
 }
 

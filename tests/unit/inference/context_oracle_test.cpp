@@ -21,6 +21,7 @@
 #include "tests/unit/inference/context_support.h"
 #include "theories/bitvector.h"
 #include "theories/funarr.h"
+#include "theories/pprod.h"
 
 namespace kav {
 namespace {
@@ -35,7 +36,7 @@ int scale() {
   return k > 0 ? k : 1;
 }
 
-enum class Mix { Lra, Lia, Uf, LraUf, Arr, Bv };
+enum class Mix { Lra, Lia, Uf, LraUf, Arr, Bv, Nl };
 
 struct Gen {
   Mix mix;
@@ -49,7 +50,9 @@ struct Gen {
     }
   }
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
-  bool arith() const { return mix == Mix::Lra || mix == Mix::Lia || mix == Mix::LraUf; }
+  bool arith() const {
+    return mix == Mix::Lra || mix == Mix::Lia || mix == Mix::LraUf || mix == Mix::Nl;
+  }
   bool uf() const { return mix == Mix::Uf || mix == Mix::LraUf; }
 
   Term leaf() { return vars[pick(static_cast<int>(vars.size()))]; }
@@ -88,13 +91,16 @@ struct Gen {
     if (pick(3) == 0) return context_test::app("g", {uterm(depth - 1), uterm(depth - 1)});
     return context_test::app("f", {mix == Mix::LraUf && pick(3) == 0 ? lin(0) : uterm(depth - 1)});
   }
-  Term atom_leaf() { return uf() ? uterm(2) : leaf(); }
+  Term atom_leaf() {
+    if (mix == Mix::Nl && pick(2) == 0) return Pprod::mk_mult(leaf(), leaf());
+    return uf() ? uterm(2) : leaf();
+  }
   // c0 + c1·t1 (+ c2·t2).
   Term lin(int depth) {
     Term t = context_test::num(pick(5) - 2);
     const int n = 1 + pick(2);
     for (int i = 0; i < n; ++i) {
-      const Term u = depth > 0 && uf() ? uterm(depth) : leaf();
+      const Term u = depth > 0 && uf() ? uterm(depth) : mix == Mix::Nl ? atom_leaf() : leaf();
       t = Arith::mk_add(t, Arith::mk_multq(Mpa::Q::of_int(pick(5) - 2), u));
     }
     return t;
@@ -157,7 +163,7 @@ void run_sequence(Mix mix, unsigned seed, int length, const Setting& st) {
   Context::syntactic_coi_min = st.syn;
   Gen gen(mix, seed);
   Smt smt{mix == Mix::Lia};
-  // Integers, arrays and bit vectors may need case splits, which a context
+  // Integers, arrays, bit vectors and products may need case splits, which a context
   // does not make: their Ok answers are not judged.
   const bool complete = mix == Mix::Lra || mix == Mix::Uf || mix == Mix::LraUf;
 

@@ -106,6 +106,11 @@ struct Smt {
         return "((_ extract " + std::to_string(j) + " " + std::to_string(i) + ") " +
                term(t.args()[0]) + ")";
       }
+      case Sym::Op::Mult: {
+        std::string m = "(*";
+        for (const Term& a : t.args()) m += " " + term(a);
+        return m + ")";
+      }
       case Sym::Op::Create:
         return "((as const (Array " + sort() + " " + sort() + ")) " + term(t.args()[0]) + ")";
       case Sym::Op::Select:

@@ -13,6 +13,7 @@
 #include "tests/support/z3.h"
 #include "tests/unit/inference/context_support.h"
 #include "theories/funarr.h"
+#include "theories/pprod.h"
 #include "theories/product.h"
 
 namespace kav {
@@ -314,9 +315,9 @@ namespace {
 
 using context_test::ContextTest;
 
-// Tuples and arrays take part in the combination: their contradictions are
+// Tuples, arrays and products take part in the combination: their contradictions are
 // found and explained.
-TEST_F(ContextTest, TuplesAndArraysTakePart) {
+TEST_F(ContextTest, TuplesArraysAndProductsTakePart) {
   const Term x = context_test::var("x"), y = context_test::var("y");
   const Term z = context_test::var("z"), w = context_test::var("w");
   const Term a = context_test::var("a"), i = context_test::var("i");
@@ -328,6 +329,9 @@ TEST_F(ContextTest, TuplesAndArraysTakePart) {
       {{Atom::mk_equal(Product::mk_cons(x, y), Product::mk_cons(z, w))}, Atom::mk_diseq(x, z)},
       {{Atom::mk_equal(Funarr::Flat::mk_select(Funarr::Flat::mk_update(a, i, x), i), y)},
        Atom::mk_diseq(y, x)},
+      {{Atom::mk_equal(x, Pprod::mk_mult(y, z)), Atom::mk_equal(y, context_test::num(2)),
+        Atom::mk_equal(z, context_test::num(3))},
+       Atom::mk_diseq(x, context_test::num(6))},
   };
   for (const Case& c : cases) {
     const Context::Status st = Context::addl(Context::empty(), c.atoms);

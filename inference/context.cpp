@@ -13,6 +13,7 @@
 #include "inference/d.h"
 #include "inference/fact.h"
 #include "inference/v.h"
+#include "theories/arith.h"
 
 namespace kav {
 
@@ -37,12 +38,40 @@ Context::Status Context::add_unreduced(const Context& s, const Atom& a) {
     Combine::Config out = Combine::process(Fact(a1, Jst::dep2(rho, Jst::axiom(a))), cfg);
     if (Combine::E::eq(s.eqs_, out.e) && V::eq(s.p_.v_of(), out.p.v_of()) &&
         D::eq(s.p_.d_of(), out.p.d_of()))
-      return Status::valid(rho);
+      return Status::valid(explain_valid(s, a, rho));
     return Status::ok(
         Context(PList<Atom>::cons(a, s.ctxt_), std::move(out.p), std::move(out.e), Term::Var::k));
   } catch (const Jst::Inconsistent& x) {
     return Status::inconsistent(x.jst());
   }
+}
+
+// Processing left the context as it was, so a follows from it, but nothing
+// records which atoms it follows from: the explanation of the negation's
+// inconsistency, less the negation, names them. Where the negation is not
+// refuted, the whole context stands in.
+Jst Context::explain_valid(const Context& s, const Atom& a, const Jst& rho) {
+  if (Jst::Mode::is_none()) return rho;
+  struct KeepCounter {
+    long k = Term::Var::k;
+    ~KeepCounter() { Term::Var::k = k; }
+  } keep_counter;
+  const Atom na = Atom::negate(Arith::mk_neg, a);
+  try {
+    const Combine::Config cfg = s.config_of();
+    auto [n1, tau] = Combine::simplify(cfg, na);
+    const Jst sigma = Jst::dep2(tau, Jst::axiom(na));
+    if (Atom::is_false(n1)) return Jst::of_axioms(Jst::axioms_of(sigma).remove(na));
+    if (!Atom::is_true(n1)) {
+      Term::Var::k = s.upper_;
+      Combine::process(Fact(n1, sigma), cfg);
+    }
+  } catch (const Jst::Inconsistent& x) {
+    return Jst::of_axioms(Jst::axioms_of(x.jst()).remove(na));
+  }
+  Atom::Set all;
+  for (const Atom& b : s.ctxt_) all = all.add(b);
+  return Jst::dep2(rho, Jst::of_axioms(all));
 }
 
 Context::Status Context::add(const Context& s, const Atom& a) {

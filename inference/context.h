@@ -115,6 +115,10 @@ class Context {
   // add without the cone: an Inconsistent answer carries the explanation
   // the loop found.
   static Status add_unreduced(const Context& s, const Atom& a);
+  // The justification of a Valid answer for a, which processing found
+  // redundant in s: a set of s's atoms that implies a (rho when proofs are
+  // off).
+  static Jst explain_valid(const Context& s, const Atom& a, const Jst& rho);
 
   PList<Atom> ctxt_;
   Partition p_;

@@ -202,10 +202,17 @@ void run_sequence(Mix mix, unsigned seed, int length, const Setting& st) {
         checks.push_back({expl, "unsat", what + " explanation " + Jst::to_string(ans.jst())});
         break;
       }
-      case Kind::Valid:
+      case Kind::Valid: {
         here.push_back("(not " + smt.atom(a) + ")");
         checks.push_back({here, "unsat", what + " valid"});
+        // The justification alone implies the atom: the SAT layer learns
+        // clauses from it.
+        std::vector<std::string> why{"(not " + smt.atom(a) + ")"};
+        Jst::axioms_of(ans.jst()).iter([&](const Atom& b) { why.push_back(smt.atom(b)); });
+        if (!Jst::Mode::is_none())
+          checks.push_back({why, "unsat", what + " valid by " + Jst::to_string(ans.jst())});
         break;
+      }
       case Kind::Ok:
         if (complete) {
           here.push_back(smt.atom(a));

@@ -116,6 +116,33 @@ TEST_F(ContextTest, ValidAnswers) {
   EXPECT_EQ(Context::add(t, Atom::mk_nonneg(Arith::mk_sub(x, y))).kind(), Kind::Ok);
 }
 
+// A Valid answer found by processing, not by simplification, cites the
+// atoms it follows from; z3 judges that they imply the atom.
+TEST_F(ContextTest, ValidAfterProcessingIsJustifiedByTheContext) {
+  const Term x = var("x"), w = var("w"), y = context_test::int_var("y");
+  const Atom d =
+      Atom::mk_diseq(Arith::mk_sub(num(4), Arith::mk_multq(Mpa::Q::of_int(2), y)), num(0));
+  const Atom lo = Atom::mk_nonneg(Arith::mk_sub(x, num(1)));
+  const std::vector<std::tuple<std::vector<Atom>, Atom, bool>> cases = {
+      {{d}, d, true},
+      {{lo, Atom::mk_nonneg(Arith::mk_sub(w, num(1)))},
+       Atom::mk_nonneg(Arith::mk_add(x, w)),
+       false},
+  };
+  for (const auto& [ctx, a, ints] : cases) {
+    const Context::Status st = Context::add(assert_all(ctx), a);
+    ASSERT_EQ(st.kind(), Kind::Valid) << Atom::to_string(a);
+    ASSERT_FALSE(Jst::axioms_of(st.jst()).is_empty()) << Atom::to_string(a);
+    const context_test::Smt smt{ints};
+    std::string script = "(declare-const x Real)(declare-const w Real)(declare-const y Int)";
+    Jst::axioms_of(st.jst()).iter([&](const Atom& b) { script += "(assert " + smt.atom(b) + ")"; });
+    script += "(assert (not " + smt.atom(a) + "))(check-sat)";
+    if (testing::z3_available()) {
+      EXPECT_EQ(testing::z3_check(script), testing::Verdict::Unsat) << script;
+    }
+  }
+}
+
 TEST_F(ContextTest, AddlStopsAtTheFirstInconsistency) {
   const Term x = var("x"), y = var("y"), z = var("z");
   const Context::Status st =

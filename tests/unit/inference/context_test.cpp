@@ -242,7 +242,8 @@ TEST_F(ContextTest, AutomaticMinimumRisesOnSmallExplanations) {
 }
 
 TEST_F(ContextTest, PrintedForms) {
-  const Term x = var("x"), y = var("y");
+  // Names no other test makes, so that their order is this test's own.
+  const Term x = var("px"), y = var("py");
   const Context s =
       assert_all({Atom::mk_equal(x, y), Atom::mk_diseq(app("f", {x}), num(1)), Atom::mk_nonneg(y)});
   auto pp_ctx = [](Formatter& fmt, const Context& c) { Context::pp(fmt, c); };
@@ -260,14 +261,14 @@ TEST_F(ContextTest, PrintedForms) {
     std::string context, internals, ok;
   };
   const std::vector<Case> cases = {
-      {Pretty::Mode::Mixfix, "{y = x,  f(x) <> 1,  y >=0}",
-       "\nV: [k!3{real} |-> [y; x]]\nD: [u!1 <> k!2{int}]\n\nu:{u!1 = f(k!3{real})}"
+      {Pretty::Mode::Mixfix, "{py = px,  f(px) <> 1,  py >=0}",
+       "\nV: [k!3{real} |-> [py; px]]\nD: [u!1 <> k!2{int}]\n\nu:{u!1 = f(k!3{real})}"
        "\nla(r):{}\nla(t):{k!2{int} = 1}",
-       ":ok (\nV: [x |-> [y]])"},
-      {Pretty::Mode::Prefix, "{=(y,x),  <>(f(x),1),  y >=0}",
-       "\nV: [k!3{real} |-> [y; x]]\nD: [<>(u!1,k!2{int})]\n\nu:{=(u!1,f(k!3{real}))}"
+       ":ok (\nV: [px |-> [py]])"},
+      {Pretty::Mode::Prefix, "{=(py,px),  <>(f(px),1),  py >=0}",
+       "\nV: [k!3{real} |-> [py; px]]\nD: [<>(u!1,k!2{int})]\n\nu:{=(u!1,f(k!3{real}))}"
        "\nla(r):{}\nla(t):{=(k!2{int},1)}",
-       ":ok (\nV: [x |-> [y]])"},
+       ":ok (\nV: [px |-> [py]])"},
   };
   for (const Case& c : cases) {
     Pretty::flag = c.mode;
@@ -289,10 +290,10 @@ TEST_F(ContextTest, PrintedForms) {
   Pretty::flag = Pretty::Mode::Sexpr;
   EXPECT_EQ(status(valid).rfind("(:valid \n(:set (", 0), 0u) << status(valid);
   EXPECT_EQ(status(unsat).rfind("(:unsat \n(:set", 0), 0u) << status(unsat);
-  EXPECT_EQ(status(ok1).rfind("(:ok  \nV: (:map (:assign x (:list y)", 0), 0u) << status(ok1);
+  EXPECT_EQ(status(ok1).rfind("(:ok  \nV: (:map (:assign px (:list py)", 0), 0u) << status(ok1);
   const std::string ctx = Context::Mode::set(Context::Mode::Value::Context,
                                              [&] { return Pretty::to_string(pp_ctx, s); });
-  EXPECT_EQ(ctx.rfind("(:set (= y x)", 0), 0u) << ctx;
+  EXPECT_EQ(ctx.rfind("(:set (= py px)", 0), 0u) << ctx;
 }
 
 TEST_F(ContextTest, CheckSatAndDiff) {

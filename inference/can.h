@@ -57,6 +57,9 @@ constexpr int kMaxDepth = 2000;
 // bound the derivation is given up, which loses consequences but never
 // claims one.
 constexpr int kMaxClosingDepth = 12;
+// And at most this many definitions of one step have their derived
+// equalities closed: such cycles also widen at every level.
+constexpr long kMaxClosingsPerStep = 200;
 
 // The canonization operations over a configuration (partition p, set s).
 template <class T>
@@ -234,6 +237,7 @@ class Make {
   // Starts a step on e; e itself is never changed.
   static void initialize(const S& e) {
     protected_ = false;
+    closings = 0;
     s = e;
   }
   static S finalize() { return s; }
@@ -299,8 +303,10 @@ class Make {
 
   static inline S s;
   static inline bool protected_ = false;
-  // How many derivations deep the current closing runs.
+  // How many derivations deep the current closing runs, and how many
+  // definitions of the current step had their derivations closed.
   static inline int closing_depth = 0;
+  static inline long closings = 0;
 
  private:
   // The variable equality e with both sides canonical in the partition,
@@ -348,7 +354,8 @@ void Make<Tp>::update(const Fact::Equal& e) {
   kav::Trace::msg("foo", "update", Fact::Equal::pp, e);
   protect();
   s.update(Infsys::p, e);
-  if (closing_depth >= kMaxClosingDepth) return;
+  if (closing_depth >= kMaxClosingDepth || closings >= kMaxClosingsPerStep) return;
+  ++closings;
   struct Deeper {
     Deeper() { ++closing_depth; }
     ~Deeper() { --closing_depth; }

@@ -76,6 +76,17 @@ TEST_F(NlTest, AcReassociatesProductVariables) {
   EXPECT_THROW(Nl::AcT::disjunction(Infsys::p, Nl::C::s), NotFound);
 }
 
+TEST_F(NlTest, CyclicProductsTerminate) {
+  // r = p·p and p = q·r define each product through the other: closing
+  // them re-associates without end unless it is cut off. The merges end,
+  // and what they keep is still a set of flat definitions.
+  Term p = var("cy_p"), q = var("cy_q"), r = var("cy_r");
+  Nl::merge(Fact::Equal::make(r, Pprod::mk_mult(p, p), Jst()));
+  Nl::merge(Fact::Equal::make(p, Pprod::mk_mult(q, r), Jst()));
+  Nl::merge(Fact::Equal::make(p, Pprod::mk_mult(q, r), Jst()));
+  Nl::C::s.iter([](const Fact::Equal& e) { EXPECT_TRUE(Nl::Ops::is_flat(e.rhs)); });
+}
+
 TEST_F(NlTest, ProductsAreKeptFlat) {
   Nl::merge(Fact::Equal::make(x, Mult::make(u, Mult::make(v, y)), Jst()));
   Nl::C::s.iter([](const Fact::Equal& e) { EXPECT_TRUE(Nl::Ops::is_flat(e.rhs)); });

@@ -500,6 +500,30 @@ void La::gomory_cut(const Eqn& e) {
   process_nonneg_restricted(cut, e.rho);
 }
 
+namespace {
+
+// For a non-constant a all of whose leaves take integer values, the
+// constraint a >= 0 (a > 0 when strict) in the form p + k >= 0 with p the
+// primitive integral multiple of a's non-constant part and k an integer:
+// p takes integer values, so a bound of p between two integers moves to the
+// one inside. None for any other a, or when integer reasoning is off.
+std::optional<Term> integer_tightening(const Term& a, bool strict) {
+  if (!Arith::integer_solve || !Arith::is_diophantine(a)) return std::nullopt;
+  const Term p = Arith::nonconstant_of(a);
+  if (Arith::monomials(p).empty()) return std::nullopt;
+  const Q m = Q::of_z(Arith::lcm_of_denominators(p));
+  const Z g = Arith::Monomials::fold(
+      Arith::Monomials::is_true(),
+      [&m](const Q& q, const Term&, Z acc) { return Z::gcd(acc, Q::numerator(Q::mult(m, q))); }, p,
+      Z::of_int(0));
+  const Q f = Q::div(m, Q::of_z(g));
+  const Q c = Q::mult(f, Arith::constant_of(a));
+  const Z k = strict ? Z::sub(Q::ceil(c), Z::of_int(1)) : Q::floor(c);
+  return Arith::mk_addq(Q::of_z(k), Arith::mk_multq(f, p));
+}
+
+}  // namespace
+
 void La::process_nonneg(const Term& a, const Jst& rho) {
   switch (static_cast<Three::Value>(Arith::is_nonneg(a))) {
     case Three::Yes:
@@ -511,6 +535,7 @@ void La::process_nonneg(const Term& a, const Jst& rho) {
   }
   auto [a1, rho1] = replace(a);
   rho1 = a1.same(a) ? rho : Jst::dep2(rho, rho1);
+  if (auto t = integer_tightening(a1, false)) a1 = *t;
   switch (static_cast<Three::Value>(Arith::is_nonneg(a1))) {
     case Three::Yes:
       return;
@@ -566,6 +591,11 @@ void La::process_pos(const Term& a, const Jst& rho) {
       throw Jst::Inconsistent(rho1);
     case Three::X:
       break;
+  }
+  // Over the integers a > 0 is a - 1 >= 0 in disguise.
+  if (auto t = integer_tightening(a1, true)) {
+    process_nonneg(*t, rho1);
+    return;
   }
   process_nonneg(a1, rho1);
   process_diseq(Fact::Diseq::make(a1, zero_term(), rho1));

@@ -176,6 +176,32 @@ TEST_F(LaTest, StrictIntegerBoundRaisesTheLowerEnd) {
       << Term::to_string(La::can(pb.vars()[0]).first);
 }
 
+// Bounds of integer terms between two integers move to the inner one, strict
+// ones included: each sequence is refuted by a justification z3 finds unsat.
+TEST_F(LaTest, IntegerBoundsAreTightened) {
+  const std::vector<std::vector<Lin>> cases = {
+      {{{2}, -1, Op::Lt}, {{1}, 0, Op::Gt}},                      // k < 1/2, k > 0
+      {{{3}, -1, Op::Ge}, {{1}, -2, Op::Lt}, {{1}, -1, Op::Ne}},  // 3i >= 1, i < 2, i <> 1
+      {{{2}, -1, Op::Gt}, {{2}, -3, Op::Lt}, {{1}, -1, Op::Ne}},  // 1/2 < x < 3/2, x <> 1
+      {{{3, -3}, -1, Op::Ge}, {{1, -1}, 0, Op::Le}},              // 3x - 3y >= 1, x <= y
+      {{{4, 6}, -1, Op::Gt}, {{2, 3}, -1, Op::Lt}},               // 1/4 < 2x + 3y < 1
+  };
+  for (const std::vector<Lin>& ls : cases) {
+    SetUp();
+    Problem pb(2, Dom::Int);
+    try {
+      for (const Lin& l : ls) pb.assert_lin(l);
+      ADD_FAILURE() << "not refuted:\n" << pb.script(ls);
+    } catch (const Jst::Inconsistent& inc) {
+      std::vector<Lin> cited;
+      EXPECT_TRUE(pb.constraints_of(inc.jst(), &cited));
+      if (z3_available()) {
+        EXPECT_EQ(z3_check(pb.script(cited)), Verdict::Unsat) << pb.script(ls);
+      }
+    }
+  }
+}
+
 TEST_F(LaTest, IntegerRangeWithExcludedValues) {
   struct Case {
     long lo, hi;

@@ -166,6 +166,9 @@ void do_inv(const std::optional<Name>& n, Th, const Term& t) {
 void do_dep(const std::optional<Name>& n, Th i, const Term& t) {
   Context s = get_context(n);
   Term::Var::Set xs = Combine::E::dep(i, s.eqs_of(), t);
+  // The index keeps no empty entries: an empty set means it holds nothing
+  // for t.
+  if (xs.is_empty()) throw NotFound();
   std::vector<Term> l;
   xs.iter([&](const Term& x) { l.push_back(x); });
   Out::terms(l);

@@ -1,5 +1,7 @@
 #include "inference/la.h"
 
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1045,8 +1047,33 @@ std::tuple<Term, Mpa::Z, Jst> La::d_diophantine(const Fact::Diseq& d) {
   return {Arith::nonconstant_of(diff), Q::to_z(Q::minus(Arith::constant_of(diff))), d.rho};
 }
 
+namespace {
+
+// p != n with p's coefficients integers: divided by their gcd, signed like
+// p's first coefficient, so that every multiple of a disequality (4 - 2y <> 0,
+// y <> 2) comes to the same form and names the same pair of variables. None
+// when the gcd does not divide n: no integer value makes p equal to n.
+std::optional<std::pair<Term, Mpa::Z>> primitive_diseq(const Term& p, const Mpa::Z& n) {
+  const std::span<const Term> ms = Arith::monomials(p);
+  if (ms.empty()) return std::pair<Term, Mpa::Z>{p, n};
+  const Mpa::Z g = Arith::Monomials::fold(
+      Arith::Monomials::is_true(),
+      [](const Q& q, const Term&, Mpa::Z acc) { return Mpa::Z::gcd(acc, Q::numerator(q)); }, p,
+      Mpa::Z::of_int(0));
+  const Q f = Q::is_neg(Arith::coefficient_of_mono(ms[0])) ? Q::minus(Q::of_z(g)) : Q::of_z(g);
+  const Q m = Q::div(Q::of_z(n), f);
+  if (!Q::is_integer(m)) return std::nullopt;
+  return std::pair<Term, Mpa::Z>{Arith::mk_multq(Q::inv(f), p), Q::to_z(m)};
+}
+
+}  // namespace
+
 void La::process_diophantine_diseq(const Fact::Diseq& d) {
-  auto [pt, n, rho] = d_diophantine(d);
+  auto [pt0, n0, rho] = d_diophantine(d);
+  const auto prim = primitive_diseq(pt0, n0);
+  if (!prim) return;
+  const Term pt = prim->first;
+  const Z n = prim->second;
   const Term nt = num_z(n);
   Q lo, hi;
   Jst tau;

@@ -125,6 +125,8 @@ TEST_F(ContextTest, ValidAfterProcessingIsJustifiedByTheContext) {
   const Atom lo = Atom::mk_nonneg(Arith::mk_sub(x, num(1)));
   const std::vector<std::tuple<std::vector<Atom>, Atom, bool>> cases = {
       {{d}, d, true},
+      {{d}, Atom::mk_diseq(y, num(2)), true},
+      {{Atom::mk_diseq(y, num(2))}, d, true},
       {{lo, Atom::mk_nonneg(Arith::mk_sub(w, num(1)))},
        Atom::mk_nonneg(Arith::mk_add(x, w)),
        false},

@@ -143,17 +143,18 @@ TEST_F(FactTest, StatusOfPairs) {
 }
 
 TEST_F(FactTest, PrintedForms) {
-  Term x = var("x"), y = var("y");
+  // Names no other test makes, so that their order is this test's own.
+  Term x = var("fp_x"), y = var("fp_y");
   Fact::Equal e = Fact::Equal::make(x, y, ax_eq(x, y));
-  EXPECT_EQ(print(Fact::Equal::pp, e), "y = x");
-  EXPECT_EQ(print(Fact::Pos::pp, Fact::Pos{x, Jst()}), "x >0");
+  EXPECT_EQ(print(Fact::Equal::pp, e), "fp_y = fp_x");
+  EXPECT_EQ(print(Fact::Pos::pp, Fact::Pos{x, Jst()}), "fp_x >0");
   Fact::print_justification = true;
-  EXPECT_EQ(print(Fact::pp, Fact::of_equal(e)), "{y = x} |- y = x");
-  EXPECT_EQ(print(Fact::Diseq::pp, Fact::Diseq{x, y, Jst()}), "{} |- x <> y");
+  EXPECT_EQ(print(Fact::pp, Fact::of_equal(e)), "{fp_y = fp_x} |- fp_y = fp_x");
+  EXPECT_EQ(print(Fact::Diseq::pp, Fact::Diseq{x, y, Jst()}), "{} |- fp_x <> fp_y");
   Pretty::flag = Pretty::Mode::Prefix;
   Fact::print_justification = false;
-  EXPECT_EQ(print(Fact::Nonneg::pp, Fact::Nonneg{x, Jst()}), "x >=0");
-  EXPECT_EQ(print(Fact::Equal::pp, e), "=(y,x)");
+  EXPECT_EQ(print(Fact::Nonneg::pp, Fact::Nonneg{x, Jst()}), "fp_x >=0");
+  EXPECT_EQ(print(Fact::Equal::pp, e), "=(fp_y,fp_x)");
 }
 
 class ClauseTest : public InferenceTest {};
@@ -167,12 +168,13 @@ std::string joined(const Clause& c) {
 }
 
 TEST_F(ClauseTest, BuildingAndTakingApart) {
-  Term x = var("x"), y = var("y"), z = var("z");
+  Term x = var("cl_x"), y = var("cl_y"), z = var("cl_z");
   Atom a = Atom::mk_equal(x, y), b = Atom::mk_diseq(x, z);
   Clause c = Clause::of_list({a, b, a}, ax_eq(x, y));
   EXPECT_EQ(Clause::to_list(c).size(), 2u);
   EXPECT_EQ(print(Clause::pp, c), joined(c));
-  EXPECT_TRUE(joined(c) == "z <> x OR y = x" || joined(c) == "y = x OR z <> x");
+  EXPECT_TRUE(joined(c) == "cl_z <> cl_x OR cl_y = cl_x" ||
+              joined(c) == "cl_y = cl_x OR cl_z <> cl_x");
   EXPECT_THROW(Clause::d_singleton(c), NotFound);
   EXPECT_THROW(Clause::d_singleton(Clause::unsat(Jst())), NotFound);
   Fact f = Clause::d_singleton(Clause::singleton(a, ax_eq(x, y)));
@@ -186,7 +188,7 @@ TEST_F(ClauseTest, BuildingAndTakingApart) {
 class PendingInputTest : public InferenceTest {};
 
 TEST_F(PendingInputTest, PutGetAndReplace) {
-  Term x = var("x"), y = var("y"), z = var("z");
+  Term x = var("g_x"), y = var("g_y"), z = var("g_z");
   G g;
   EXPECT_THROW(g.get(), NotFound);
   EXPECT_THROW(g.get_clause(), NotFound);
@@ -203,20 +205,20 @@ TEST_F(PendingInputTest, PutGetAndReplace) {
   Clause two = Clause::of_list({Atom::mk_equal(x, z), Atom::mk_equal(y, z)}, Jst());
   g.put_clause(two);
   EXPECT_EQ(g.clauses().length(), 2);
-  EXPECT_EQ(print(G::pp, g), "{z <> x, y = x}\nDisjunctions: \n" + joined(two) + "\n AND ");
+  EXPECT_EQ(print(G::pp, g), "{g_z <> g_x, g_y = g_x}\nDisjunctions: \n" + joined(two) + "\n AND ");
   EXPECT_TRUE(G::empty().is_empty());
   G r = g;
-  r.replace({z, var("w"), Jst()});
+  r.replace({z, var("g_w"), Jst()});
   EXPECT_TRUE(G::eq(r, g));
-  Term w = var("w");
+  Term w = var("g_w");
   r.replace({w, y, ax_eq(w, y)});
-  EXPECT_EQ(print(G::pp, r.copy()).substr(0, 15), "{z <> x, w = x}");
+  EXPECT_EQ(print(G::pp, r.copy()).substr(0, 23), "{g_z <> g_x, g_w = g_x}");
   EXPECT_TRUE(r.facts().head().same(g.facts().head()));
-  EXPECT_EQ(print(G::pp, g).substr(0, 15), "{z <> x, y = x}");
+  EXPECT_EQ(print(G::pp, g).substr(0, 23), "{g_z <> g_x, g_y = g_x}");
   Fact got = g.get();
-  EXPECT_EQ(Fact::to_string(got), "z <> x");
+  EXPECT_EQ(Fact::to_string(got), "g_z <> g_x");
   EXPECT_TRUE(Clause::is_unsat(Clause(g.clauses().tail().head())));
-  EXPECT_EQ(print(G::pp, before), "{y = x}");
+  EXPECT_EQ(print(G::pp, before), "{g_y = g_x}");
 }
 
 }  // namespace

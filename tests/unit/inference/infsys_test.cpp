@@ -78,12 +78,13 @@ TEST_F(InfsysTest, Configurations) {
   auto yes = [](const Infsys::Empty::T&) { return true; };
   EXPECT_TRUE(C::is_empty(yes, c));
   EXPECT_TRUE(C::eq([](const auto&, const auto&) { return true; }, c, C::empty({})));
-  Term x = var("x"), y = var("y"), z = var("z");
+  // Names no other test makes, so that their order is this test's own.
+  Term x = var("cf_x"), y = var("cf_y"), z = var("cf_z");
   c.p.merge({x, y, Jst()});
   c.p.dismerge({z, y, Jst()});
   c.g.put(Fact::of_equal({x, z, Jst()}));
   EXPECT_EQ(print([](Formatter& f, const C& cfg) { C::pp(pp_unit, f, cfg); }, c),
-            "(G:{z = x}, E:e, V:[y |-> [x]], D:[z <> y])\n");
+            "(G:{cf_z = cf_x}, E:e, V:[cf_y |-> [cf_x]], D:[cf_z <> cf_y])\n");
   EXPECT_FALSE(C::is_empty(yes, c));
   EXPECT_TRUE(G::empty().is_empty() && Partition::empty().is_empty());
 }

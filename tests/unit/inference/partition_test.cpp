@@ -388,18 +388,18 @@ TEST_F(PartitionTest, ClassTraversals) {
 }
 
 TEST_F(PartitionTest, PrintedForms) {
-  // u1: a name no earlier test has made, so that it orders after z.
-  Term x = var("x"), y = var("y"), z = var("z"), u = var("u1");
+  // Names no other test makes, made in this order, so that u orders after z.
+  Term x = var("pf_x"), y = var("pf_y"), z = var("pf_z"), u = var("pf_u");
   Partition p;
   EXPECT_EQ(print(Partition::pp, p), "[]");
   p.merge({x, y, ax_eq(x, y)});
   p.dismerge({u, z, ax_diseq(u, z)});
-  EXPECT_EQ(print(Partition::pp, p), "[[y |-> [x]][u1 <> z]]");
+  EXPECT_EQ(print(Partition::pp, p), "[[pf_y |-> [pf_x]][pf_u <> pf_z]]");
   Fact::print_justification = true;
-  EXPECT_EQ(print(V::pp, p.v_of()), "{{y = x} |- y = x}");
+  EXPECT_EQ(print(V::pp, p.v_of()), "{{pf_y = pf_x} |- pf_y = pf_x}");
   Pretty::flag = Pretty::Mode::Prefix;
   Fact::print_justification = false;
-  EXPECT_EQ(print(D::pp, p.d_of()), "[<>(u1,z)]");
+  EXPECT_EQ(print(D::pp, p.d_of()), "[<>(pf_u,pf_z)]");
 }
 
 TEST_F(PartitionTest, WithoutProofsEveryJustificationIsEmpty) {

@@ -357,7 +357,8 @@ TEST_F(PartitionTest, QueriesOnApplicationsAndUnconstrainedClasses) {
 }
 
 TEST_F(PartitionTest, ClassTraversals) {
-  Term x = var("x"), y = var("y"), z = var("z"), w = var("w");
+  // Names no other test makes, made in this order, so that w is the greatest.
+  Term x = var("ct_x"), y = var("ct_y"), z = var("ct_z"), w = var("ct_w");
   Partition p;
   p.merge({x, w, ax_eq(x, w)});
   p.merge({y, w, ax_eq(y, w)});
@@ -369,13 +370,13 @@ TEST_F(PartitionTest, ClassTraversals) {
         seen.push_back(Term::to_string(t));
       },
       x);
-  EXPECT_EQ(seen, (std::vector<std::string>{"w", "z", "x"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"ct_w", "ct_z", "ct_x"}));
   auto pick = [&](const Term& t) -> std::optional<std::string> {
     if (t.same(w)) throw NotFound();
     if (t.same(z)) return std::nullopt;
     return Term::to_string(t);
   };
-  EXPECT_EQ(p.choose(pick, y), "y");
+  EXPECT_EQ(p.choose(pick, y), "ct_y");
   // The fold visits the equalities of the members with the representative,
   // the later variable (the greater) on the left.
   auto names = p.fold(
@@ -384,7 +385,7 @@ TEST_F(PartitionTest, ClassTraversals) {
         return acc;
       },
       x, std::vector<std::string>{});
-  EXPECT_EQ(names, (std::vector<std::string>{"w = z", "w = y", "w = x"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ct_w = ct_z", "ct_w = ct_y", "ct_w = ct_x"}));
 }
 
 TEST_F(PartitionTest, PrintedForms) {

@@ -34,6 +34,13 @@ using Make = Acsym::Make<Sig>;
 // The most factors of a product that re-association derives.
 constexpr long kMaxDegree = 8;
 
+// The most equalities re-association derives in one step of the engine.
+// Products defined through each other (r = p·p, p = q·r) have infinitely
+// many re-associated consequences, each naming new products whose own
+// re-associations name more: past this many the rest are dropped. Dropping
+// a consequence loses completeness only, never soundness.
+constexpr long kMaxDerived = 32;
+
 // The flat view of an entry x = a1·a2: its left variable, the two
 // arguments and its justification.
 struct Flat {
@@ -46,6 +53,11 @@ struct T {
   using M = Make<Sig>;
   using Set = Solution::Set;
   using Eqs = std::vector<Fact::Equal>;
+
+  // The equalities derived since the last reset.
+  static inline long derived = 0;
+  // A new step: re-association may derive kMaxDerived equalities again.
+  static void reset() { derived = 0; }
 
   static Th th() { return Sig::th(); }
   static Term map(const std::function<Term(const Term&)>& f, const Term& a) { return M::map(f, a); }
@@ -78,9 +90,10 @@ struct T {
   }
 
   // z = t is derived unless a factor of t is z itself (or of z's class),
-  // or t has more than kMaxDegree factors: products defined in a cycle
-  // (x = y·a, y = x·b) would otherwise re-associate into ever longer
-  // products without end.
+  // or t has more than kMaxDegree factors, or kMaxDerived equalities were
+  // derived in this step: products defined in a cycle (x = y·a, y = x·b)
+  // would otherwise re-associate into ever longer products, or into ever
+  // new names for products, without end.
   static void derive(Eqs& acc, const Partition& p, const Term& z, const Term& t, const Jst& rho) {
     bool circular = false;
     long degree = 0;
@@ -90,7 +103,8 @@ struct T {
           circular = circular || equal(p, f, z).has_value();
         },
         t);
-    if (circular || degree > kMaxDegree) return;
+    if (circular || degree > kMaxDegree || derived >= kMaxDerived) return;
+    ++derived;
     acc.insert(acc.begin(), Fact::Equal::make(z, t, rho));
   }
 

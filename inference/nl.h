@@ -87,7 +87,11 @@ void init();
 struct Infsys {
   using T = Solution::Set;
   static T current() { return C::current(); }
-  static void initialize(const T& e) { C::initialize(e); }
+  // Starts a step: also resets the budget of re-association.
+  static void initialize(const T& e) {
+    C::initialize(e);
+    AcT::reset();
+  }
   static T finalize() { return C::finalize(); }
   static void abstract(const Term& a) { C::abstract(a); }
   static void merge(const Fact::Equal& e) { Nl::merge(e); }

@@ -372,6 +372,31 @@ TEST_F(ContextTest, TuplesArraysAndProductsTakePart) {
   }
 }
 
+// Products defined through each other (r3 = p2·p2 with p2 = r2·r3) have
+// endless re-associated consequences: every assertion still returns, and as
+// each set has a solution, none is inconsistent.
+TEST_F(ContextTest, ProductsDefinedThroughEachOtherTerminate) {
+  const Term p2 = context_test::var("p2"), r2 = context_test::var("r2");
+  const Term r3 = context_test::var("r3"), x = context_test::var("x");
+  const Term one = context_test::num(1);
+  const std::vector<std::vector<Atom>> cases = {
+      {Atom::mk_equal(p2, Pprod::mk_mult(r2, r3)), Atom::mk_equal(r3, Pprod::mk_mult(p2, p2)),
+       Atom::mk_nonneg(Arith::mk_sub(Arith::mk_add(r2, r3), one))},
+      {Atom::mk_equal(r3, Pprod::mk_mult(p2, p2)), Atom::mk_equal(p2, Pprod::mk_mult(r2, r3)),
+       Atom::mk_equal(r2, Arith::mk_add(x, r3)), Atom::mk_pos(r3)},
+      {Atom::mk_equal(p2, Pprod::mk_mult(r2, r3)), Atom::mk_equal(r2, Pprod::mk_mult(p2, x)),
+       Atom::mk_equal(r3, Pprod::mk_mult(p2, r2)), Atom::mk_diseq(x, r3)},
+  };
+  for (const std::vector<Atom>& atoms : cases) {
+    Context s = Context::empty();
+    for (const Atom& a : atoms) {
+      const Context::Status st = Context::add(s, a);
+      ASSERT_NE(st.kind(), Kind::Inconsistent) << Atom::to_string(a);
+      if (st.kind() == Kind::Ok) s = st.context();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kav
 

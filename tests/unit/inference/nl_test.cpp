@@ -304,13 +304,13 @@ struct LaNl {
 // alone, and every variable equality is entailed by its justification.
 TEST_F(NlTest, RandomFixturesJudgedByZ3) {
   if (!testing::z3_available()) GTEST_SKIP() << "no z3";
-  // Products name the variables p1, p2 and multiply the variables r1, r2,
-  // r3, so that no product is defined through another one.
-  std::vector<Term> vs, ps, rs;
+  // Products name the variables p1, p2 and multiply any variables, so that
+  // products are defined through other products, and through each other.
+  std::vector<Term> vs, ps;
   std::string preamble;
   for (const char* nm : {"p1", "p2", "r1", "r2", "r3"}) {
     vs.push_back(Term::Var::mk_var(Name::of_string(nm), Var::Cnstrnt::mk_real(Dom::Real)));
-    (nm[0] == 'p' ? ps : rs).push_back(vs.back());
+    if (nm[0] == 'p') ps.push_back(vs.back());
     preamble += "(declare-fun |" + show(vs.back()) + "| () Real)\n";
   }
   Smt smt;
@@ -337,8 +337,7 @@ TEST_F(NlTest, RandomFixturesJudgedByZ3) {
       switch (pick(5)) {
         case 0:
         case 1:
-          at = Atom::mk_equal(ps[pick(ps.size())],
-                              Pprod::mk_mult(rs[pick(rs.size())], rs[pick(rs.size())]));
+          at = Atom::mk_equal(ps[pick(ps.size())], Pprod::mk_mult(any(), any()));
           break;
         case 2:
           at = Atom::mk_equal(any(), lin());

@@ -124,6 +124,14 @@ class LPSolver {
   bool subsumes(unsigned clause, unsigned other) const;
   void update_heuristics_info();
   unsigned update_heuristics_in_activation_mode(int id);
+  // Pushes the formula of lit on work_queue unless visit_marks has it.
+  void queue_once(int lit);
+  // Unmarks everything work_queue has held and empties it.
+  void clear_queue_marks();
+  // Queues the arguments of the connective id whose values justify its value
+  // (is_true: the connective holds); false, queuing nothing, for a formula that
+  // is no OR, IFF or ITE.
+  bool queue_justifying_args(unsigned id, bool is_true);
   void compute_relevant_atoms(int lit);
   bool check_assignment(int lit);
   bool check_counter_example_main_loop(int lit);

@@ -317,43 +317,67 @@ unsigned LPSolver::update_heuristics_in_activation_mode(int lit) {
   return std::max(positive_occurrences[id], negative_occurrences[id]);
 }
 
+void LPSolver::queue_once(int lit) {
+  unsigned id = id_of(lit);
+  if (!visit_marks[id]) {
+    visit_marks[id] = 1;
+    work_queue.push(id);
+  }
+}
+
+void LPSolver::clear_queue_marks() {
+  for (unsigned k = 0; k < work_queue.tail(); ++k) visit_marks[work_queue.at(k)] = 0;
+  work_queue.reset();
+}
+
+bool LPSolver::queue_justifying_args(unsigned id, bool is_true) {
+  const LPFormula& f = formula(id);
+  switch (f.kind) {
+    case LP_OR:
+      // A true disjunction rests on its first true argument; a false one (or
+      // one not yet known) on all of them.
+      if (is_true) {
+        for (unsigned k = 0; k < f.num_args; ++k)
+          if (resolve(manager->arg(id, k)) == 1) {
+            queue_once(manager->arg(id, k));
+            break;
+          }
+      } else {
+        for (unsigned k = 0; k < f.num_args; ++k) queue_once(manager->arg(id, k));
+      }
+      return true;
+    case LP_IFF:
+      queue_once(manager->arg(id, 0));
+      queue_once(manager->arg(id, 1));
+      return true;
+    case LP_ITE: {
+      // Only a decided condition selects the branch that gives the value.
+      int c = resolve(manager->arg(id, 0));
+      if (c == 1 || c == -1) {
+        queue_once(manager->arg(id, 0));
+        queue_once(manager->arg(id, c == 1 ? 1 : 2));
+      }
+      return true;
+    }
+    case LP_EXISTS:
+    case LP_PROPOSITION:
+    case LP_ATOM:
+      return false;
+  }
+  return false;
+}
+
 void LPSolver::compute_relevant_atoms(int lit) {
   work_queue.reset();
-  auto visit = [&](int a) {
-    unsigned id = id_of(a);
-    if (!visit_marks[id]) {
-      visit_marks[id] = 1;
-      work_queue.push(id);
-    }
-  };
-  visit(lit);
+  queue_once(lit);
   while (!work_queue.empty()) {
     unsigned id = work_queue.pop();
-    const LPFormula& f = formula(id);
-    switch (f.kind) {
+    if (queue_justifying_args(id, resolve(static_cast<int>(id)) == 1)) continue;
+    switch (formula(id).kind) {
       case LP_OR:
-        if (resolve(static_cast<int>(id)) == 1) {
-          for (unsigned k = 0; k < f.num_args; ++k)
-            if (resolve(manager->arg(id, k)) == 1) {
-              visit(manager->arg(id, k));
-              break;
-            }
-        } else {
-          for (unsigned k = 0; k < f.num_args; ++k) visit(manager->arg(id, k));
-        }
-        break;
       case LP_IFF:
-        visit(manager->arg(id, 0));
-        visit(manager->arg(id, 1));
+      case LP_ITE:
         break;
-      case LP_ITE: {
-        int c = resolve(manager->arg(id, 0));
-        if (c == 1 || c == -1) {
-          visit(manager->arg(id, 0));
-          visit(manager->arg(id, c == 1 ? 1 : 2));
-        }
-        break;
-      }
       case LP_EXISTS:
         lp_not_implemented("LPSolver", 931);
       case LP_PROPOSITION:
@@ -362,8 +386,7 @@ void LPSolver::compute_relevant_atoms(int lit) {
         break;
     }
   }
-  for (unsigned k = 0; k < work_queue.tail(); ++k) visit_marks[work_queue.at(k)] = 0;
-  work_queue.reset();
+  clear_queue_marks();
 }
 
 bool LPSolver::check_assignment(int lit) {

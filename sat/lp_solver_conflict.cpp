@@ -27,47 +27,17 @@ bool LPSolver::process_complex_constraints() {
   atoms_assigned_since_check = 0;
   if (branching_mode == 0) return true;
   work_queue.reset();
-  auto visit = [&](int a) {
-    unsigned id = id_of(a);
-    if (!visit_marks[id]) {
-      visit_marks[id] = 1;
-      work_queue.push(id);
-    }
-  };
-  auto clear_marks = [&] {
-    for (unsigned k = 0; k < work_queue.tail(); ++k) visit_marks[work_queue.at(k)] = 0;
-    work_queue.reset();
-  };
-  visit(root);
+  queue_once(root);
   while (!work_queue.empty()) {
     unsigned id = work_queue.pop();
     int v = resolve(static_cast<int>(id));
     if (v != 1 && v != -1) continue;
-    const LPFormula& f = formula(id);
-    switch (f.kind) {
+    if (queue_justifying_args(id, v == 1)) continue;
+    switch (formula(id).kind) {
       case LP_OR:
-        if (v == 1) {
-          for (unsigned k = 0; k < f.num_args; ++k)
-            if (resolve(manager->arg(id, k)) == 1) {
-              visit(manager->arg(id, k));
-              break;
-            }
-        } else {
-          for (unsigned k = 0; k < f.num_args; ++k) visit(manager->arg(id, k));
-        }
-        break;
       case LP_IFF:
-        visit(manager->arg(id, 0));
-        visit(manager->arg(id, 1));
+      case LP_ITE:
         break;
-      case LP_ITE: {
-        int c = resolve(manager->arg(id, 0));
-        if (c == 1 || c == -1) {
-          visit(manager->arg(id, 0));
-          visit(manager->arg(id, c == 1 ? 1 : 2));
-        }
-        break;
-      }
       case LP_EXISTS:
         lp_not_implemented("LPSolver", 1450);
       case LP_ATOM:
@@ -76,7 +46,7 @@ bool LPSolver::process_complex_constraints() {
           asserted_marks[id] = 1;
           if (!theory.assert_formula(v == 1 ? static_cast<int>(id) : -static_cast<int>(id),
                                      false)) {
-            clear_marks();
+            clear_queue_marks();
             explain_kav_inconsistency(id);
             return false;
           }
@@ -86,7 +56,7 @@ bool LPSolver::process_complex_constraints() {
         break;
     }
   }
-  clear_marks();
+  clear_queue_marks();
   return true;
 }
 

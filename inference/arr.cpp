@@ -193,16 +193,22 @@ Eqs T::of_var_equal(const Fact::Equal& e, const Partition& p, const Set& s) {
     }
   }
   // The writes of x1 meet the writes that define the class: at the same
-  // index the older value is overwritten.
+  // index the older value is overwritten; at an index known to differ the
+  // two writes swap, so that the newer one can meet what lies below.
   for (const Fact::Equal& w : entries_of(s, x1)) {
     auto up = as_update(p, w);
     if (!up || !Term::eq(up->a, x1)) continue;
     for (const Fact::Equal& d : class_entries(p, s, x1)) {
       Jst tau = *same_class(p, d.lhs, x1);
       auto inner = as_update(p, d);
-      if (inner && Term::eq(inner->i, up->i))
+      if (!inner) continue;
+      if (Term::eq(inner->i, up->i)) {
         push(acc, up->y, Funarr::update(inner->a, up->i, up->x),
              Jst::dep3(up->rho, inner->rho, tau));
+      } else if (auto dj = p.is_diseq(inner->i, up->i)) {
+        push(acc, up->y, Funarr::update(Funarr::update(inner->a, up->i, up->x), inner->i, inner->x),
+             Jst::dep4(up->rho, inner->rho, tau, *dj));
+      }
     }
   }
   return acc;

@@ -29,6 +29,27 @@ class ArrTest : public InfsysTest {
     Arr::Infsys::initialize(st.e);
     return Term::eq(Arr::Infsys::can(t1).first, Arr::Infsys::can(t2).first);
   }
+  // The declarations of the fixture's variables and the printer of array
+  // terms, for z3.
+  std::string preamble() const {
+    std::string out = "(declare-sort U 0)\n";
+    for (const Term& t : {a, b, y, z}) out += "(declare-fun |" + show(t) + "| () (Array U U))\n";
+    for (const Term& t : {i, j, x, w}) out += "(declare-fun |" + show(t) + "| () U)\n";
+    return out;
+  }
+  static Smt array_smt() {
+    Smt smt;
+    smt.extra = [](const Term& t, const Smt& m) -> std::optional<std::string> {
+      if (!Sym::Array::is(t.sym())) return std::nullopt;
+      const auto& al = t.args();
+      if (Sym::Array::is_select(t.sym()))
+        return "(select " + m.term(al[0]) + " " + m.term(al[1]) + ")";
+      if (Sym::Array::is_update(t.sym()))
+        return "(store " + m.term(al[0]) + " " + m.term(al[1]) + " " + m.term(al[2]) + ")";
+      return "((as const (Array U U)) " + m.term(al[0]) + ")";
+    };
+    return smt;
+  }
   Term a = var("a"), b = var("b"), y = var("y"), z = var("z");
   Term i = var("i"), j = var("j"), x = var("x"), w = var("w");
   D::State empty{Solution::Set(), Partition()};
@@ -80,6 +101,26 @@ TEST_F(ArrTest, ConstantArraysAndOverwrites) {
   EXPECT_TRUE(same_can(*st2.ok, z, update(a, i, w)));
 }
 
+// Writes at indices known to differ swap once the array written is found
+// equal to a write: z = update(y, j, x), b = update(a, i, w), i <> j and then
+// y = b give z = update(update(a, j, x), i, w), justified for z3 by the facts.
+TEST_F(ArrTest, WritesAtDistinctIndicesSwapThroughAVariableEquality) {
+  Term swapped = update(update(a, j, x), i, w);
+  auto st = D::assert_equal(empty, z, update(y, j, x));
+  st = D::assert_equal(*st.ok, b, update(a, i, w));
+  st = D::assert_diseq(*st.ok, i, j);
+  ASSERT_TRUE(st.ok);
+  EXPECT_FALSE(same_can(*st.ok, z, swapped));
+  st = D::assert_equal(*st.ok, y, b);
+  ASSERT_TRUE(st.ok);
+  ASSERT_TRUE(same_can(*st.ok, z, swapped));
+  if (!testing::z3_available()) GTEST_SKIP() << "no z3";
+  Smt smt = array_smt();
+  Jst rho = Jst::dep2(Arr::Infsys::can(z).second, Arr::Infsys::can(swapped).second);
+  std::string goal = "(not (= " + smt.term(z) + " " + smt.term(swapped) + "))";
+  EXPECT_EQ(testing::z3_check(smt.script(preamble(), rho, goal)), testing::Verdict::Unsat);
+}
+
 TEST_F(ArrTest, FlatteningNamesInnerApplicationsFirst) {
   auto [v, rho] = Arr::Infsys::flatten(select(update(a, i, x), j));
   auto entries = Arr::Infsys::s.to_list();
@@ -112,19 +153,8 @@ TEST_F(ArrTest, RandomFixturesJudgedByZ3) {
   if (!testing::z3_available()) GTEST_SKIP() << "no z3";
   std::vector<Term> arrays = {a, b, y, z};
   std::vector<Term> elems = {i, j, x, w};
-  std::string preamble = "(declare-sort U 0)\n";
-  for (const Term& t : arrays) preamble += "(declare-fun |" + show(t) + "| () (Array U U))\n";
-  for (const Term& t : elems) preamble += "(declare-fun |" + show(t) + "| () U)\n";
-  Smt smt;
-  smt.extra = [](const Term& t, const Smt& m) -> std::optional<std::string> {
-    if (!Sym::Array::is(t.sym())) return std::nullopt;
-    const auto& al = t.args();
-    if (Sym::Array::is_select(t.sym()))
-      return "(select " + m.term(al[0]) + " " + m.term(al[1]) + ")";
-    if (Sym::Array::is_update(t.sym()))
-      return "(store " + m.term(al[0]) + " " + m.term(al[1]) + " " + m.term(al[2]) + ")";
-    return "((as const (Array U U)) " + m.term(al[0]) + ")";
-  };
+  std::string preamble = this->preamble();
+  Smt smt = array_smt();
   std::mt19937 rng(17);
   auto pick = [&](size_t k) { return static_cast<size_t>(rng() % k); };
   std::function<Term(int)> arr = [&](int depth) -> Term {

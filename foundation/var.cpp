@@ -149,14 +149,9 @@ long Var::width_of(const Var& x) {
   return x.cnstrnt_.width();
 }
 
-bool Var::is_int(const Var& x) {
+bool Var::has_dom(Dom d, const Var& x) {
   Cnstrnt c = effective(x, x.cnstrnt_, x.slack_);
-  return c.kind() == Cnstrnt::Kind::Real && c.dom() == Dom::Int;
-}
-
-bool Var::is_real(const Var& x) {
-  Cnstrnt c = effective(x, x.cnstrnt_, x.slack_);
-  return c.kind() == Cnstrnt::Kind::Real && c.dom() == Dom::Real;
+  return c.kind() == Cnstrnt::Kind::Real && c.dom() == d;
 }
 
 std::pair<Name, Var::Cnstrnt> Var::d_external(const Var& x) {

@@ -113,9 +113,11 @@ class Var {
   // The width of a bit-vector External, Rename or Fresh; throws NotFound
   // otherwise.
   static long width_of(const Var& x);
+  // dom_of is d; false when there is no domain. Never throws.
+  static bool has_dom(Dom d, const Var& x);
   // dom_of is Int, respectively Real; false when there is no domain.
-  static bool is_int(const Var& x);
-  static bool is_real(const Var& x);
+  static bool is_int(const Var& x) { return has_dom(Dom::Int, x); }
+  static bool is_real(const Var& x) { return has_dom(Dom::Real, x); }
   // (name, constraint) of an External; throws NotFound otherwise.
   static std::pair<Name, Cnstrnt> d_external(const Var& x);
   static bool is_var(const Var& x) { return x.kind_ == Kind::External; }

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "sat/processor_clock.h"
 #include "sat/sat_api.h"
 
 namespace kav {
@@ -49,7 +50,7 @@ void KAVInterface::compute_associated_formulas_info() {
     SAT_associated_formulas_time = 0;
     return;
   }
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   auto atom_of = [this](int l) {
     return formula_manager->formula(static_cast<unsigned>(l < 0 ? -l : l)).atom;
   };
@@ -57,16 +58,16 @@ void KAVInterface::compute_associated_formulas_info() {
     for (int y : atoms_)
       if (x != y && sat_theory.is_connected(atom_of(x), atom_of(y)) != 0)
         associated_formulas_[x].push_back(y);
-  SAT_associated_formulas_time = seconds(std::clock() - start);
+  SAT_associated_formulas_time = seconds(processor_clock() - start);
 }
 
 bool KAVInterface::assert_formula(int lit, bool scratch) {
   ++num_engine_calls;
   const LPFormula& r = formula_manager->formula(static_cast<unsigned>(lit < 0 ? -lit : lit));
   int id = lit > 0 ? r.atom : r.negated_atom;
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   int answer = scratch ? sat_theory.add_scratch_context(id) : sat_theory.assert_atom(id);
-  engine_time += seconds(std::clock() - start);
+  engine_time += seconds(processor_clock() - start);
   return answer != 0;
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "sat/lp_solver.h"
+#include "sat/processor_clock.h"
 #include "sat/sort_fcn.h"
 
 namespace kav {
@@ -258,7 +259,7 @@ bool LPSolver::subsumes(unsigned k, unsigned j) const {
 }
 
 void LPSolver::update_heuristics_info() {
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   if (branching_mode == 0) {
     if (!update_activation_heuristics) return;
     update_heuristics_in_activation_mode(root);
@@ -277,12 +278,12 @@ void LPSolver::update_heuristics_info() {
     decision_rank[decision_order[j]] = j;
   }
   decision_cursor = 0;
-  heuristics_time += seconds(std::clock() - start);
+  heuristics_time += seconds(processor_clock() - start);
 }
 
 unsigned LPSolver::update_heuristics_in_activation_mode(int lit) {
   // Post-order over the graph with an explicit stack; each id is done once.
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   std::vector<unsigned> stack{id_of(lit)};
   std::vector<unsigned char> done(num_formulas + 1, 0);
   while (!stack.empty()) {
@@ -313,7 +314,7 @@ unsigned LPSolver::update_heuristics_in_activation_mode(int lit) {
     stack.pop_back();
   }
   unsigned id = id_of(lit);
-  heuristics_time += seconds(std::clock() - start);
+  heuristics_time += seconds(processor_clock() - start);
   return std::max(positive_occurrences[id], negative_occurrences[id]);
 }
 

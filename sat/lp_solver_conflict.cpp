@@ -4,6 +4,7 @@
 
 #include "foundation/error.h"
 #include "sat/lp_solver.h"
+#include "sat/processor_clock.h"
 #include "sat/sat_api.h"
 
 namespace kav {
@@ -62,7 +63,7 @@ bool LPSolver::process_complex_constraints() {
 
 void LPSolver::explain_kav_inconsistency(unsigned atom) {
   ++num_engine_inconsistencies;
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   auto current = [this](unsigned id) {
     return resolve(static_cast<int>(id)) == 1 ? static_cast<int>(id) : -static_cast<int>(id);
   };
@@ -150,7 +151,7 @@ void LPSolver::explain_kav_inconsistency(unsigned atom) {
   // level at which the class was decided.
   for (unsigned i = 0; i < conflict_literals.size(); ++i)
     conflict_literals[i] = assigned_representative(conflict_literals[i]);
-  explain_time += seconds(std::clock() - start);
+  explain_time += seconds(processor_clock() - start);
 }
 
 unsigned LPSolver::learn(growable_vector<int>& lits, unsigned w1, unsigned w2) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sat/lp_solver.h"
+#include "sat/processor_clock.h"
 
 namespace kav {
 
@@ -28,7 +29,7 @@ int flip(int force) { return force == 1 ? 2 : force == 2 ? 1 : force; }
 // --- polarity
 
 void LPSolver::apply_polarity_optimization(int lit) {
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   if (verbose) std::cerr << "    applying polarity based optimization...\n";
   std::vector<int> polarities(num_formulas + 1, 0);
   apply_polarity_optimization_main_loop(lit, 1, polarities);
@@ -39,7 +40,7 @@ void LPSolver::apply_polarity_optimization(int lit) {
       assign_formula(static_cast<int>(id), polarities[id] == 1 ? 1 : -1, 0);
   }
   visit_marks[1] = 0;
-  polarity_time = seconds(std::clock() - start);
+  polarity_time = seconds(processor_clock() - start);
 }
 
 bool LPSolver::apply_polarity_optimization_main_loop(int lit, int force,
@@ -103,7 +104,7 @@ int LPSolver::node_id2literal(unsigned node) const {
 }
 
 bool LPSolver::apply_implication_graph_optimization() {
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   if (verbose) std::cerr << "    applying implication graph optimization..." << std::flush;
   unsigned nodes = 2 * (num_formulas + 1);
   // Successors in the order of the lists they stand for, whose edges are put
@@ -125,7 +126,7 @@ bool LPSolver::apply_implication_graph_optimization() {
   }
   if (!any) {
     if (verbose) std::cerr << " not applicable\n";
-    implication_graph_time = seconds(std::clock() - start);
+    implication_graph_time = seconds(processor_clock() - start);
     return true;
   }
   if (verbose) std::cerr << "\n";
@@ -189,7 +190,7 @@ bool LPSolver::apply_implication_graph_optimization() {
     ++num_implication_graph_assignments;
     ok = assign_formula(node_id2literal(i), node_id2literal(c), 0);
   }
-  implication_graph_time = seconds(std::clock() - start);
+  implication_graph_time = seconds(processor_clock() - start);
   return ok;
 }
 
@@ -255,7 +256,7 @@ bool LPSolver::consume_intersection(const std::vector<int>& out) {
 }
 
 bool LPSolver::apply_lookahead_optimization() {
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   if (verbose) std::cerr << "    applying lookahead optimization...\n";
   std::vector<int> first, second, common;
   bool ok = true;
@@ -284,7 +285,7 @@ bool LPSolver::apply_lookahead_optimization() {
     ++num_lookahead_assignments;
     ok = assign_formula(x, true_ok ? 1 : -1, 0) && propagate_rich_constraints() == 0;
   }
-  lookahead_time = seconds(std::clock() - start);
+  lookahead_time = seconds(processor_clock() - start);
   return ok;
 }
 

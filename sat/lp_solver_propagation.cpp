@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "sat/lp_solver.h"
+#include "sat/processor_clock.h"
 
 namespace kav {
 
@@ -367,7 +368,7 @@ int LPSolver::propagate_logic_constraint_upward(unsigned child, unsigned parent,
 // --- clausal propagation
 
 int LPSolver::propagate_clausal_constraints() {
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   int result = 0;
   while (!propagation_queue.empty()) {
     unsigned i = propagation_queue.pop();
@@ -376,7 +377,7 @@ int LPSolver::propagate_clausal_constraints() {
     if (result != 0) break;
   }
   if (result == 0) propagation_queue.reset();
-  propagation_time += seconds(std::clock() - start);
+  propagation_time += seconds(processor_clock() - start);
   return result;
 }
 

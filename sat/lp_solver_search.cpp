@@ -4,6 +4,7 @@
 #include <random>
 
 #include "sat/lp_solver.h"
+#include "sat/processor_clock.h"
 
 namespace kav {
 
@@ -17,7 +18,7 @@ double seconds(std::clock_t ticks) { return static_cast<double>(ticks) / 1000000
 bool LPSolver::prove(int lit) { return !is_satisfiable(-lit); }
 
 bool LPSolver::is_satisfiable(int lit) {
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   initialize_solver();
   root = lit;
   if (verbose) std::cerr << "  preprocessing...\n";
@@ -25,7 +26,7 @@ bool LPSolver::is_satisfiable(int lit) {
   if (verbose) std::cerr << "    internalizing formula...\n";
   internalize_formula(id_of(lit));
   auto give_up = [&] {
-    preprocess_time = seconds(std::clock() - start);
+    preprocess_time = seconds(processor_clock() - start);
     return false;
   };
   if (!assign_formula(lit, 1, 0)) return give_up();
@@ -42,11 +43,11 @@ bool LPSolver::is_satisfiable(int lit) {
     if (rank < decision_cursor && !asserted_marks[id_of(lit)]) decision_cursor = rank;
   }
   setup_kav(id_of(lit));
-  preprocess_time = seconds(std::clock() - start);
+  preprocess_time = seconds(processor_clock() - start);
   if (verbose) std::cerr << "  branching (depth first search)...\n  ";
   propagation_time = 0;
   num_backtracks = 0;
-  std::clock_t search_start = std::clock();
+  std::clock_t search_start = processor_clock();
   in_search = true;
   // Level-0 facts found while the clauses were built still have to reach the
   // clauses that were built before them.
@@ -55,16 +56,16 @@ bool LPSolver::is_satisfiable(int lit) {
   while (answer) {
     if (!pending_conflict) {
       if (num_splits % 4095 == 0) update_heuristics_info();
-      std::clock_t t = std::clock();
+      std::clock_t t = processor_clock();
       int r = branching_mode != 0 ? branch_default() : branch_activation_mode();
       if (r == 0) ++num_splits;
-      branching_time += seconds(std::clock() - t);
+      branching_time += seconds(processor_clock() - t);
       use_current_level = true;
       if (r == 1) break;
       if (r == 0 && propagate_clausal_constraints() == 0) continue;
     }
     use_current_level = false;
-    std::clock_t t = std::clock();
+    std::clock_t t = processor_clock();
     if (verbose && ++progress_count > 2000) {
       std::cerr << "." << std::flush;
       progress_count = 0;
@@ -75,7 +76,7 @@ bool LPSolver::is_satisfiable(int lit) {
       remove_irrelevant_clauses();
     }
     bool ok = first_uip ? conflict_resolution_first_uip() : conflict_resolution_only_decided();
-    conflict_resolution_time += seconds(std::clock() - t);
+    conflict_resolution_time += seconds(processor_clock() - t);
     if (!ok) {
       answer = false;
       break;
@@ -83,7 +84,7 @@ bool LPSolver::is_satisfiable(int lit) {
     pending_conflict = propagate_clausal_constraints() != 0;
   }
   if (verbose) std::cerr << "\n";
-  search_time = seconds(std::clock() - search_start);
+  search_time = seconds(processor_clock() - search_start);
   return answer;
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/error.h"
 #include "sat/lp_solver.h"
+#include "sat/processor_clock.h"
 
 using kav::LP_ATOM;
 using kav::LP_IFF;
@@ -342,10 +343,10 @@ bool sat_solve(int f, bool explain) {
   s.update_activation_heuristics = false;
   s.lookahead_min_parents = 5;
   s.assertion_frequency = SAT_assertion_frequency;
-  std::clock_t start = std::clock();
+  std::clock_t start = processor_clock();
   bool answer = s.is_satisfiable(normal);
   if (answer) s.compute_relevant_atoms(normal);
-  SAT_total_solver_time = static_cast<double>(std::clock() - start) / 1000000.0;
+  SAT_total_solver_time = static_cast<double>(processor_clock() - start) / 1000000.0;
   if (answer && SAT_validate_counter_example) {
     if (SAT_verbose) std::cerr << "  validating counter example... ";
     if (!s.check_assignment(normal)) {

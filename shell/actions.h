@@ -53,23 +53,13 @@ struct ShellActions {
   }
 
   // Name resolution.
-  template <class F>
-  static auto found(F&& f) -> std::optional<std::decay_t<decltype(f())>> {
-    try {
-      return f();
-    } catch (const NotFound&) {
-      return std::nullopt;
-    }
+  template <class T>
+  static std::optional<T> copy_of(const T* p) {
+    return p ? std::optional<T>(*p) : std::nullopt;
   }
-  std::optional<Term> term_def(Name x) {
-    return found([x]() { return Istate::term_of(x); });
-  }
-  std::optional<Var::Cnstrnt> type_of(Name x) {
-    return found([x]() { return Istate::type_of(x); });
-  }
-  std::optional<Prop> prop_def(Name x) {
-    return found([x]() { return Istate::prop_of(x); });
-  }
+  std::optional<Term> term_def(Name x) { return copy_of(Istate::find_term(x)); }
+  std::optional<Var::Cnstrnt> type_of(Name x) { return copy_of(Istate::find_type(x)); }
+  std::optional<Prop> prop_def(Name x) { return copy_of(Istate::find_prop(x)); }
   std::optional<long> width_of(const Term& t) { return Istate::width_of(t); }
   std::string to_string(const Term& t) { return Term::to_string(t); }
 

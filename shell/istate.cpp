@@ -92,16 +92,26 @@ const Context& context_of(Name n) {
   return s->context;
 }
 
+const Term* find_term(Name n) {
+  const Symtab::Entry* e = symtab.find(n);
+  const auto* d = e ? std::get_if<Symtab::Def>(e) : nullptr;
+  return d ? std::get_if<Term>(&d->defn) : nullptr;
+}
+
 const Term& term_of(Name n) {
-  const auto* d = std::get_if<Symtab::Def>(&entry_of(n));
-  const Term* t = d ? std::get_if<Term>(&d->defn) : nullptr;
+  const Term* t = find_term(n);
   if (!t) throw NotFound();
   return *t;
 }
 
+const Prop* find_prop(Name n) {
+  const Symtab::Entry* e = symtab.find(n);
+  const auto* d = e ? std::get_if<Symtab::Def>(e) : nullptr;
+  return d ? std::get_if<Prop>(&d->defn) : nullptr;
+}
+
 const Prop& prop_of(Name n) {
-  const auto* d = std::get_if<Symtab::Def>(&entry_of(n));
-  const Prop* p = d ? std::get_if<Prop>(&d->defn) : nullptr;
+  const Prop* p = find_prop(n);
   if (!p) throw NotFound();
   return *p;
 }
@@ -121,10 +131,16 @@ std::optional<long> width_of(const Term& t) {
   return a->arity;
 }
 
+const Var::Cnstrnt* find_type(Name n) {
+  const Symtab::Entry* e = symtab.find(n);
+  const auto* t = e ? std::get_if<Symtab::Type>(e) : nullptr;
+  return t ? &t->cnstrnt : nullptr;
+}
+
 const Var::Cnstrnt& type_of(Name n) {
-  const auto* t = std::get_if<Symtab::Type>(&entry_of(n));
-  if (!t) throw NotFound();
-  return t->cnstrnt;
+  const Var::Cnstrnt* c = find_type(n);
+  if (!c) throw NotFound();
+  return *c;
 }
 
 Inchannel inchannel_of_string(const std::string& s) {

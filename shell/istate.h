@@ -83,15 +83,21 @@ const Context& context_of(Name n);
 // The term defined as n; throws NotFound when n is unbound or bound to
 // anything but a term definition.
 const Term& term_of(Name n);
+// The same, or null instead of NotFound.
+const Term* find_term(Name n);
 // The proposition defined as n; throws NotFound when n is unbound or bound
 // to anything but a proposition definition.
 const Prop& prop_of(Name n);
+// The same, or null instead of NotFound.
+const Prop* find_prop(Name n);
 // The bit-vector width of t: the one the bit-vector theory knows, else, for
 // a variable whose name has an arity entry, that arity; else none.
 std::optional<long> width_of(const Term& t);
 // The constraint declared for n; throws NotFound when n is unbound or bound
 // to anything but a type.
 const Var::Cnstrnt& type_of(Name n);
+// The same, or null instead of NotFound.
+const Var::Cnstrnt* find_type(Name n);
 
 // The standard channels, compared by identity.
 const Inchannel& stdin_channel();

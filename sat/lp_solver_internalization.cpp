@@ -32,19 +32,10 @@ void LPSolver::internalize_formula(unsigned root_id) {
           int a = manager->arg(i, k);
           LPInternalFormulaInfo& fi = formula_info[id_of(a)];
           (a < 0 ? fi.negative_parents : fi.positive_parents).push_back(i);
-          if (f.kind == LP_OR && !visit_marks[id_of(a)]) {
-            visit_marks[id_of(a)] = 1;
-            work_queue.push(id_of(a));
-          }
+          if (f.kind == LP_OR) queue_once(a);
         }
         if (f.kind != LP_OR) {
-          for (unsigned k = 0; k < f.num_args; ++k) {
-            unsigned a = id_of(manager->arg(i, k));
-            if (!visit_marks[a]) {
-              visit_marks[a] = 1;
-              work_queue.push(a);
-            }
-          }
+          for (unsigned k = 0; k < f.num_args; ++k) queue_once(manager->arg(i, k));
         }
         break;
       case LP_EXISTS:
@@ -54,21 +45,13 @@ void LPSolver::internalize_formula(unsigned root_id) {
         break;
     }
   }
-  for (unsigned k = 0; k < work_queue.tail(); ++k) visit_marks[work_queue.at(k)] = 0;
-  work_queue.reset();
+  clear_queue_marks();
 }
 
 bool LPSolver::internalize_formula_as_clauses(int root_lit) {
   work_queue.reset();
   growable_vector<int> lits;
   bool unsat = false;
-  auto enqueue = [&](int a) {
-    unsigned id = id_of(a);
-    if (!visit_marks[id]) {
-      visit_marks[id] = 1;
-      work_queue.push(id);
-    }
-  };
   auto clause = [&](std::initializer_list<int> ls) {
     lits.clear();
     for (int l : ls) lits.push_back(l);
@@ -88,7 +71,7 @@ bool LPSolver::internalize_formula_as_clauses(int root_lit) {
         for (unsigned j = 0; j < m; ++j) {
           int a = manager->arg(bid, j);
           lits.push_back(b < 0 ? a : -a);
-          enqueue(a);
+          queue_once(a);
         }
         if (b > 0) {
           // -b is a conjunct: b is false, so each of its arguments is.
@@ -100,13 +83,13 @@ bool LPSolver::internalize_formula_as_clauses(int root_lit) {
           add_clause(lits.data(), lits.size(), &unsat);
         }
       } else {
-        enqueue(b);
+        queue_once(b);
       }
     }
     assertion_threshold = conjuncts / 100 + static_cast<unsigned>(assertion_frequency);
   } else {
     assertion_threshold = static_cast<unsigned>(assertion_frequency);
-    enqueue(root_lit);
+    queue_once(root_lit);
   }
   while (!work_queue.empty() && !unsat) {
     unsigned i = work_queue.pop();
@@ -115,7 +98,7 @@ bool LPSolver::internalize_formula_as_clauses(int root_lit) {
     switch (f.kind) {
       case LP_OR: {
         unsigned n = f.num_args;
-        for (unsigned k = 0; k < n; ++k) enqueue(manager->arg(i, k));
+        for (unsigned k = 0; k < n; ++k) queue_once(manager->arg(i, k));
         lits.clear();
         lits.push_back(-x);
         for (unsigned k = 0; k < n; ++k) lits.push_back(manager->arg(i, k));
@@ -129,8 +112,8 @@ bool LPSolver::internalize_formula_as_clauses(int root_lit) {
         clause({-x, a, -b});
         clause({x, a, b});
         clause({x, -a, -b});
-        enqueue(a);
-        enqueue(b);
+        queue_once(a);
+        queue_once(b);
         break;
       }
       case LP_ITE: {
@@ -140,9 +123,9 @@ bool LPSolver::internalize_formula_as_clauses(int root_lit) {
         clause({x, c, -e});
         clause({x, -c, -t});
         clause({x, -t, -e});
-        enqueue(c);
-        enqueue(t);
-        enqueue(e);
+        queue_once(c);
+        queue_once(t);
+        queue_once(e);
         break;
       }
       case LP_EXISTS:
@@ -152,8 +135,7 @@ bool LPSolver::internalize_formula_as_clauses(int root_lit) {
         break;
     }
   }
-  for (unsigned k = 0; k < work_queue.tail(); ++k) visit_marks[work_queue.at(k)] = 0;
-  work_queue.reset();
+  clear_queue_marks();
   return !unsat;
 }
 
@@ -168,13 +150,7 @@ void LPSolver::setup_kav(unsigned root_id) {
       case LP_OR:
       case LP_IFF:
       case LP_ITE:
-        for (unsigned k = 0; k < f.num_args; ++k) {
-          unsigned a = id_of(manager->arg(i, k));
-          if (!visit_marks[a]) {
-            visit_marks[a] = 1;
-            work_queue.push(a);
-          }
-        }
+        for (unsigned k = 0; k < f.num_args; ++k) queue_once(manager->arg(i, k));
         break;
       case LP_EXISTS:
         lp_not_implemented("LPSolver", 710);
@@ -185,8 +161,7 @@ void LPSolver::setup_kav(unsigned root_id) {
         break;
     }
   }
-  for (unsigned k = 0; k < work_queue.tail(); ++k) visit_marks[work_queue.at(k)] = 0;
-  work_queue.reset();
+  clear_queue_marks();
   theory.compute_associated_formulas_info();
 }
 

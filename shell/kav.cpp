@@ -47,6 +47,7 @@ void passes() {
     // while the parser still reads from it.
     Inchannel channel = Istate::inchannel;
     Lexbuf& lb = *channel;
+    lb.skip_overlong_line();
     lb.finish_line();
     lb.start_command();
     Tools::linenumber = 0;
@@ -93,9 +94,8 @@ void cmd_rep() {
       Istate::outchannel = Istate::home_outchannel;
       Formatter::err_formatter().printf(":error Exception %s@.", e.render());
     } catch (const CommandTooLong& e) {
-      // The rest of the command arrives after the bound; it is skipped
-      // rather than read as commands.
-      Istate::lexing().skip_line();
+      // Not dropped like the rest of another broken command: the next pass
+      // skips it, however much of it is still to come.
       Out::error("Exception " + e.render());
     } catch (const Failure& f) {
       if (is_drop(f)) return;

@@ -178,7 +178,10 @@ bool Lexbuf::fill() {
 int Lexbuf::peek(size_t k) {
   // Tested before the buffer is, so that the answer does not depend on how
   // much of the input has arrived.
-  if (limit_ != 0 && dropped_ + pos_ + k - command_start_ >= limit_) throw CommandTooLong(limit_);
+  if (limit_ != 0 && dropped_ + pos_ + k - command_start_ >= limit_) {
+    overlong_ = true;
+    throw CommandTooLong(limit_);
+  }
   while (pos_ + k >= buf_.size()) {
     if (!fill()) return -1;
   }
@@ -206,7 +209,9 @@ void Lexbuf::discard_buffered_line() {
   }
 }
 
-void Lexbuf::skip_line() {
+void Lexbuf::skip_overlong_line() {
+  if (!overlong_) return;
+  overlong_ = false;
   for (;;) {
     size_t nl = buf_.find('\n', pos_);
     if (nl != std::string::npos) {

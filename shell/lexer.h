@@ -32,8 +32,9 @@ class ParseError : public NamedError {
 };
 
 // Raised by a buffer whose descriptor cannot be read ("read: <reason>").
-// Such a failure comes back at every later read, so the command loops end on
-// it rather than report it and read again.
+// Such a failure (a directory, a closed descriptor) comes back at every
+// later read, so the interactive loop ends on it rather than report it and
+// read again.
 class ReadError : public Sys::SysError {
  public:
   explicit ReadError(std::string message) : Sys::SysError(std::move(message)) {}
@@ -234,10 +235,11 @@ class Lexbuf {
   void set_command_limit(size_t limit) { limit_ = limit; }
   // The next command begins at the read position.
   void start_command() { command_start_ = dropped_ + pos_; }
-  // Consumes the rest of the current line and its newline, waiting for the
-  // channel to deliver it but keeping none of it: after a command that broke
-  // its bound, the rest of that command is skipped in bounded memory.
-  void skip_line();
+  // After a command that broke the bound: consumes the rest of its line and
+  // the newline, waiting for the channel to deliver them but keeping none of
+  // it, so that the rest of that command is skipped in bounded memory. Does
+  // nothing otherwise.
+  void skip_overlong_line();
   // The descriptor read from, or -1 for a string buffer.
   int fd() const { return fd_; }
 
@@ -252,6 +254,7 @@ class Lexbuf {
   size_t pos_ = 0;
   bool at_end_;
   size_t limit_ = 0;
+  bool overlong_ = false;
   // Offsets in the whole input: how much of it left buf_, and where the
   // command being read began.
   size_t dropped_ = 0;

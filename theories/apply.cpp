@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "foundation/exc.h"
 #include "foundation/pretty.h"
+#include "foundation/sys.h"
 #include "foundation/three.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
@@ -42,6 +43,7 @@ struct Bound {
 
 struct Reduction {
   Reduction() {
+    Sys::check_break();
     if (reducing == 0) steps = 0;
     if (++steps > kMaxSteps) throw Exc::Incomplete();
     ++reducing;
@@ -490,6 +492,7 @@ Solution solvel(std::vector<Equation> el, Solution sl) {
   State st{std::move(el), std::move(sl)};
   // Imitation and extensionality need not terminate on every input.
   for (long n = 0; !st.el.empty(); ++n) {
+    Sys::check_break();
     if (n >= kMaxSteps) throw Exc::Incomplete();
     Equation e = std::move(st.el.front());
     st.el.erase(st.el.begin());

@@ -33,6 +33,7 @@ long steps = 0;
 
 struct Bound {
   Bound() {
+    Sys::check_break();
     if (depth >= kMaxDepth) throw Exc::Incomplete();
     ++depth;
   }
@@ -43,7 +44,6 @@ struct Bound {
 
 struct Reduction {
   Reduction() {
-    Sys::check_break();
     if (reducing == 0) steps = 0;
     if (++steps > kMaxSteps) throw Exc::Incomplete();
     ++reducing;

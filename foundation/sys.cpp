@@ -5,11 +5,20 @@
 
 namespace kav::Sys {
 
+namespace detail {
+
+volatile std::sig_atomic_t break_flag = 0;
+
+void raise_break() {
+  break_flag = 0;
+  throw Break();
+}
+
+}  // namespace detail
+
 namespace {
 
-volatile std::sig_atomic_t pending = 0;
-
-extern "C" void on_sigint(int) { pending = 1; }
+extern "C" void on_sigint(int) { detail::break_flag = 1; }
 
 }  // namespace
 
@@ -22,14 +31,7 @@ void catch_break(bool on) {
   if (sigaction(SIGINT, &sa, nullptr) != 0) raise_errno("sigaction", errno);
 }
 
-bool break_pending() { return pending != 0; }
-
-void check_break() {
-  if (pending) {
-    pending = 0;
-    throw Break();
-  }
-}
+bool break_pending() { return detail::break_flag != 0; }
 
 void raise_errno(const std::string& what, int errnum) {
   throw SysError(what + ": " + std::strerror(errnum));

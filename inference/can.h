@@ -35,6 +35,7 @@
 #include "foundation/jst.h"
 #include "foundation/name.h"
 #include "foundation/sym.h"
+#include "foundation/sys.h"
 #include "foundation/term.h"
 #include "foundation/th.h"
 #include "foundation/trace.h"
@@ -274,7 +275,10 @@ class Make {
   static void update(const Fact::Equal& e);
   // Closes every equality of l.
   static void close(const std::vector<Fact::Equal>& l) {
-    for (const Fact::Equal& e : l) close1(e);
+    for (const Fact::Equal& e : l) {
+      Sys::check_break();
+      close1(e);
+    }
   }
   static void close1(const Fact::Equal& e);
   // Replaces x by y (e = (x, y, rho)) in every definition that holds x.

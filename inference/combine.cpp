@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "foundation/exc.h"
 #include "foundation/pretty.h"
+#include "foundation/sys.h"
 #include "inference/arr.h"
 #include "inference/can.h"
 #include "inference/combine_is.h"
@@ -194,6 +195,7 @@ std::pair<Term, Jst> can_walk(const Config& cfg, const Term& t) {
   stack.emplace_back(t);
   std::pair<Term, Jst> out;
   while (true) {
+    Sys::check_break();
     Frame& fr = stack.back();
     if (fr.next == fr.t.args().size()) {
       out = can_app(cfg, fr);
@@ -350,6 +352,7 @@ namespace {
 // NotFound from a theory is no "nothing pending" here: it passes.
 void propagate() {
   while (true) {
+    Sys::check_break();
     if (!Infsys::p.equal().is_empty()) {
       Is::propagate(Infsys::p.fresh_equal());
       continue;
@@ -433,7 +436,11 @@ void eval1(const Fact& fct) {
 
 // Processes the pending facts until none is left.
 void loop() {
-  while (!Infsys::g.facts().is_empty()) eval1(Infsys::g.get());
+  while (!Infsys::g.facts().is_empty()) {
+    // The running state is put back by the caller's guard on the way out.
+    Sys::check_break();
+    eval1(Infsys::g.get());
+  }
 }
 
 // Puts the running state of the loop back as it was on the way out.

@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/pretty.h"
 #include "foundation/sym.h"
+#include "foundation/sys.h"
 #include "foundation/term.h"
 #include "foundation/tools.h"
 #include "foundation/trace.h"
@@ -199,6 +200,7 @@ struct Links {
     for (const Atom& b : Jst::axioms_of(j).elements())
       if (!Atom::equal(a, b)) atoms.push_back(b);
     for (size_t k = 0; k < atoms.size(); ++k) {
+      Sys::check_break();
       std::vector<Term> vs;
       Atom::vars_of(atoms[k]).iter([&vs](const Term& x) { vs.push_back(x); });
       for (const Term& x : vs) by_var[x].push_back(k);
@@ -241,6 +243,8 @@ bool engine_refutes(const std::vector<Atom>& atoms,
       if (st.kind() == Context::Status::Kind::Inconsistent) return true;
       if (st.kind() == Context::Status::Kind::Ok) scratch = st.context();
     }
+  } catch (const Sys::Break&) {
+    throw;
   } catch (const Error&) {
   }
   return false;
@@ -283,6 +287,7 @@ Jst Context::coi(const Context& s, const Atom& a, const Jst& j0) {
     std::vector<Atom> result{a};
     if (method == Method::Syntactic) {
       while (!stack.empty()) {
+        Sys::check_break();
         const size_t i = stack.back();
         stack.pop_back();
         for (size_t k : links.fresh_neighbours(i, in)) {
@@ -321,6 +326,7 @@ Jst Context::coi(const Context& s, const Atom& a, const Jst& j0) {
         if (st.kind() == Status::Kind::Ok) scratch = st.context();
         Atom::Set rs = Atom::Set::singleton(a);
         while (!found && !stack.empty()) {
+          Sys::check_break();
           const size_t i = stack.back();
           stack.pop_back();
           for (size_t k : links.fresh_neighbours(i, in)) {
@@ -344,6 +350,8 @@ Jst Context::coi(const Context& s, const Atom& a, const Jst& j0) {
             if (found) break;
           }
         }
+      } catch (const Sys::Break&) {
+        throw;
       } catch (const Error&) {
         found.reset();
       }

@@ -8,6 +8,7 @@
 
 #include "foundation/exc.h"
 #include "foundation/pretty.h"
+#include "foundation/sys.h"
 #include "inference/clause.h"
 #include "theories/arith.h"
 
@@ -29,7 +30,9 @@ Term num_z(const Z& z) { return Arith::mk_num(Q::of_z(z)); }
 class Guard {
  public:
   explicit Guard(const char* where) : where_(where) {}
+  // Every search step is also a check point for interrupts.
   void tick() {
+    Sys::check_break();
     if (++n_ > La::kPivotLimit) throw Failure(std::string(where_) + ": iteration limit exceeded");
   }
 
@@ -410,6 +413,7 @@ std::vector<Fact::Equal> La::solve(const Eqn& e) {
 
 void La::compose_solved_list(std::vector<Eqn> l) {
   while (!l.empty()) {
+    Sys::check_break();
     const Eqn e = l.front();
     std::vector<Eqn> rest(l.begin() + 1, l.end());
     if (is_unrestricted_var(e.lhs)) {
@@ -1110,6 +1114,7 @@ std::tuple<Mpa::Z, Mpa::Z, Jst> La::contiguous_diseq_segment(const Z& lo, const 
   std::vector<Jst> js;
   Z u = n;
   while (Z::lt(u, hi)) {
+    Sys::check_break();
     auto j = is_diseq(pt, num_z(Z::succ(u)));
     if (!j) break;
     js.push_back(*j);
@@ -1117,6 +1122,7 @@ std::tuple<Mpa::Z, Mpa::Z, Jst> La::contiguous_diseq_segment(const Z& lo, const 
   }
   Z l = n;
   while (Z::gt(l, lo)) {
+    Sys::check_break();
     const Z prev = Z::sub(l, Z::one());
     auto j = is_diseq(pt, num_z(prev));
     if (!j) break;
@@ -1159,6 +1165,7 @@ void La::branch() {
   std::vector<Jst> acc{tau};
   std::vector<Atom> atoms;
   for (Z v = lo; Z::le(v, hi); v = Z::succ(v)) {
+    Sys::check_break();  // the range may be wide
     if (auto j = is_diseq(y, num_z(v)))
       acc.push_back(*j);
     else

@@ -250,9 +250,19 @@ void Make<Sh>::propagate(const Fact::Equal& e) {
     fuse1(Fact::Equal{m, b, rho});
     if (const Fact::Equal* em = s.lookup(m)) {
       const Fact::Equal old = *em;
-      restrict(m);
       auto [b1, beta1] = can(r);
-      process(Fact::Equal::make(old.rhs, b1, Jst::dep3(old.rho, tau, beta1)));
+      std::vector<Fact::Equal> sl;
+      try {
+        sl = Sh::solve(Fact::Equal::make(old.rhs, b1, Jst::dep3(old.rho, tau, beta1)));
+      } catch (const Exc::Incomplete&) {
+        // m and r already are one class, which is all that naming the two
+        // sides would record; m keeps its equation. Renaming the sides
+        // instead would merge a new name into the class and bring the same
+        // equation back here without end.
+        continue;
+      }
+      restrict(m);
+      compose(sl);
     }
   }
 }

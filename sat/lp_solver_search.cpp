@@ -3,6 +3,7 @@
 #include <iostream>
 #include <random>
 
+#include "foundation/sys.h"
 #include "sat/lp_solver.h"
 #include "sat/processor_clock.h"
 
@@ -54,6 +55,8 @@ bool LPSolver::is_satisfiable(int lit) {
   bool answer = propagate_clausal_constraints() == 0;
   bool pending_conflict = false;
   while (answer) {
+    // Each decision and each conflict; the solver is released on the way out.
+    Sys::check_break();
     if (!pending_conflict) {
       if (num_splits % 4095 == 0) update_heuristics_info();
       std::clock_t t = processor_clock();

@@ -49,6 +49,7 @@
 #include "foundation/jst.h"
 #include "foundation/name.h"
 #include "foundation/pretty.h"
+#include "foundation/sys.h"
 #include "foundation/term.h"
 #include "inference/context.h"
 #include "sat/kavsat.h"
@@ -239,6 +240,7 @@ class BasicPropSat {
     long run(const Prop& p) {
       todo_.push_back({Step::Visit, p, nullptr, 0});
       while (!todo_.empty()) {
+        Sys::check_break();
         Item it = std::move(todo_.back());
         todo_.pop_back();
         switch (it.step) {

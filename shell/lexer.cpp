@@ -417,6 +417,8 @@ Token punctuation(Lexbuf& lb, int c) {
 
 Token token(Lexbuf& lb) {
   for (;;) {
+    // Long input is read and parsed without waiting on the channel.
+    Sys::check_break();
     int c = lb.peek();
     if (c < 0) return Token{};
     if (c == ' ' || c == '\t') {

@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "foundation/exc.h"
 #include "foundation/pretty.h"
+#include "foundation/sys.h"
 #include "foundation/three.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
@@ -32,6 +33,7 @@ long steps = 0;
 
 struct Bound {
   Bound() {
+    Sys::check_break();
     if (depth >= kMaxDepth) throw Exc::Incomplete();
     ++depth;
   }
@@ -490,6 +492,7 @@ Solution solvel(std::vector<Equation> el, Solution sl) {
   State st{std::move(el), std::move(sl)};
   // Imitation and extensionality need not terminate on every input.
   for (long n = 0; !st.el.empty(); ++n) {
+    Sys::check_break();
     if (n >= kMaxSteps) throw Exc::Incomplete();
     Equation e = std::move(st.el.front());
     st.el.erase(st.el.begin());

@@ -6,6 +6,7 @@
 
 #include "foundation/exc.h"
 #include "foundation/pretty.h"
+#include "foundation/sys.h"
 #include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
@@ -396,6 +397,7 @@ Term map(const std::function<Term(const Term&)>& f, const Term& a) {
   std::vector<Frame> todo{{a, false}};
   std::vector<Term> done;
   while (!todo.empty()) {
+    Sys::check_break();
     Frame fr = std::move(todo.back());
     todo.pop_back();
     const Term& t = fr.t;
@@ -582,6 +584,7 @@ std::vector<std::pair<Term, Term>> decompose(const std::pair<Term, Term>& e) {
   Pending todo{e};
   std::vector<Eqn> acc;
   while (!todo.empty()) {
+    Sys::check_break();
     Eqn p = std::move(todo.back());
     todo.pop_back();
     const Term& a = p.first;
@@ -619,6 +622,7 @@ std::vector<std::pair<Term, Term>> decompose(const std::pair<Term, Term>& e) {
 Term::Subst::t solvel(std::vector<std::pair<Term, Term>> el, Term::Subst::t sl) {
   State st{Pending(el.rbegin(), el.rend()), std::move(sl)};
   for (;;) {
+    Sys::check_break();
     trace_solve(st.el, st.sl);
     if (st.el.empty()) return std::move(st.sl);
     Eqn e = std::move(st.el.back());

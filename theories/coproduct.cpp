@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 #include "foundation/exc.h"
+#include "foundation/sys.h"
 #include "theories/term_map.h"
 
 namespace kav::Coproduct {
@@ -93,6 +94,7 @@ void step(const Term& a, const Term& b, Work& work, Solution& s) {
 
 Solution run(Work work, Solution s) {
   while (!work.empty()) {
+    Sys::check_break();
     Equation e = std::move(work.back());
     work.pop_back();
     step(e.first, e.second, work, s);

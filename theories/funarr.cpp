@@ -1,5 +1,7 @@
 #include "theories/funarr.h"
 
+#include "foundation/sys.h"
+
 namespace kav {
 namespace Funarr {
 
@@ -129,6 +131,7 @@ Term map(const Oracle& eq, const std::function<Term(const Term&)>& f, const Term
   std::vector<Frame> todo{{a, false}};
   std::vector<Term> done;
   while (!todo.empty()) {
+    Sys::check_break();
     Frame fr = std::move(todo.back());
     todo.pop_back();
     const Term& t = fr.t;

@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "foundation/exc.h"
 #include "foundation/pretty.h"
+#include "foundation/sys.h"
 #include "theories/term_map.h"
 
 namespace kav::Product {
@@ -58,6 +59,7 @@ void step(const Equation& e, std::vector<Equation>& work, Solution& s) {
 
 Solution run(std::vector<Equation> work, Solution s) {
   while (!work.empty()) {
+    Sys::check_break();
     Equation e = std::move(work.back());
     work.pop_back();
     step(e, work, s);

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "foundation/exc.h"
+#include "foundation/sys.h"
 #include "foundation/tools.h"
 #include "foundation/var.h"
 
@@ -91,7 +92,10 @@ Term build(const Triple& root) {
   Memo& table = memo();
   std::vector<Task> todo{{Step::Eval, root, Term(), Triple()}};
   std::vector<Term> done;
+  // The table only ever holds finished diagrams, so an interrupt may come
+  // at any task.
   while (!todo.empty()) {
+    Sys::check_break();
     Task t = std::move(todo.back());
     todo.pop_back();
     switch (t.step) {
@@ -218,6 +222,7 @@ Term map(const std::function<Term(const Term&)>& f, const Term& a) {
   std::vector<Task> todo{{a, false}};
   std::vector<Term> done;
   while (!todo.empty()) {
+    Sys::check_break();
     Task k = std::move(todo.back());
     todo.pop_back();
     const Term& t = k.t;
@@ -270,6 +275,7 @@ Term::Subst::t solve(const std::pair<Term, Term>& e) {
   Term d = mk_ite(e.first, e.second, mk_compl(e.second));
   Term::Subst::t sl;
   for (;;) {
+    Sys::check_break();
     if (is_empty(d)) throw Exc::Inconsistent();
     if (is_full(d)) return sl;
     if (is_node(d)) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "foundation/sys.h"
 #include "foundation/term.h"
 
 namespace kav::TermMap {
@@ -58,6 +59,7 @@ Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
   if (enter(a) && !ret) throw NotFound();
   bool returning = stack.empty();
   while (!stack.empty()) {
+    Sys::check_break();
     Frame& fr = stack.back();
     if (returning) {
       if (!ret) {

@@ -97,6 +97,7 @@ Term mk_one(long n) { return mk_const(Bitv::create(n, true)); }
 Term mk_eps() { return mk_const(Bitv()); }
 
 Term mk_conc(long n, long m, const Term& a, const Term& b) {
+  Sym::Bv::conc_width(n, m);
   if (n == 0 && m == 0) return mk_eps();
   if (n == 0) return b;
   if (m == 0) return a;

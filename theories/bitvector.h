@@ -49,7 +49,8 @@ Term mk_zero(long n);
 Term mk_one(long n);
 // The constant of width 0.
 Term mk_eps();
-// The concatenation of a (width n) and b (width m).
+// The concatenation of a (width n) and b (width m); InvalidArgument for
+// widths beyond Sym::Bv::conc_width.
 Term mk_conc(long n, long m, const Term& a, const Term& b);
 // The extraction of positions i..j of a (width n). Throws
 // Failure("Bv.mk_sub: ill-formed expression") for a bit-vector application of

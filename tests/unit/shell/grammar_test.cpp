@@ -485,6 +485,13 @@ TEST(GrammarTest, NamesResolveWhenTheirPhraseCompletes) {
 }
 
 TEST(GrammarTest, DeepNestingFailsInsteadOfOverflowing) {
+  // A lower bound keeps the failing cases quick; the parse itself has no
+  // native recursion to overflow.
+  struct Bound {
+    long saved = max_nesting;
+    Bound() { max_nesting = 3000; }
+    ~Bound() { max_nesting = saved; }
+  } bound;
   const int deep = 100000;
   const std::string cases[] = {
       "can " + std::string(deep, '(') + "x" + std::string(deep, ')') + ".",
@@ -523,8 +530,15 @@ TEST(GrammarTest, DeepNestingFailsInsteadOfOverflowing) {
                        ".")
                 .size(),
             2u);
-  const int ok = Grammar<TextActions>::max_depth - 2;
+  const long ok = max_nesting - 2;
   EXPECT_EQ(run1("can " + std::string(ok, '(') + "x" + std::string(ok, ')') + "."), "can x");
+  EXPECT_EQ(run1("sat " + std::string(ok, '[') + "p" + std::string(ok, ']') + "."), "sat - ?p");
+  try {
+    run1("can " + std::string(ok + 2, '(') + "x" + std::string(ok + 2, ')') + ".");
+    ADD_FAILURE();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.render(), "Failure(\"Parser: input nested more than 3000 levels deep\")");
+  }
 }
 
 TEST(GrammarTest, ACommandRunsBeforeAnyTokenAfterItsDot) {

@@ -215,6 +215,12 @@ class Grammar {
       ops.push_back(take().kind);
       operands.push_back(level(k + 1));
     }
+    // Long sums and concatenations are built in one pass: folding them
+    // operand by operand rebuilds the growing term at every step.
+    if (k == 4 && ops.size() > 1) return sum(ops, operands);
+    if (k == 8 && ops.size() > 1) {
+      if (auto t = concs(operands)) return *t;
+    }
     bool right = k == 2 || k == 3 || k == 7 || k == 8;
     if (right) {
       Term t = operands.back();
@@ -224,6 +230,28 @@ class Grammar {
     Term t = operands[0];
     for (size_t i = 0; i < ops.size(); ++i) t = binary(ops[i], t, operands[i + 1]);
     return t;
+  }
+
+  // The left fold of + and - over the operands: the canonical sum is the
+  // same however it is bracketed.
+  Term sum(const std::vector<K>& ops, const std::vector<Term>& operands) {
+    std::vector<Term> l{operands[0]};
+    for (size_t i = 0; i < ops.size(); ++i)
+      l.push_back(ops[i] == K::MINUS ? a_.mk_neg(operands[i + 1]) : operands[i + 1]);
+    return a_.mk_addl(l);
+  }
+
+  // The right fold of ++ over the operands when every one is a bit vector
+  // of known width; none otherwise, and the fold reports the fault.
+  std::optional<Term> concs(const std::vector<Term>& operands) {
+    std::vector<std::pair<long, Term>> l;
+    l.reserve(operands.size());
+    for (const Term& t : operands) {
+      std::optional<long> w = a_.width_of(t);
+      if (!w || *w < 0) return std::nullopt;
+      l.emplace_back(*w, t);
+    }
+    return a_.mk_concl(l);
   }
 
   Term binary(K op, const Term& x, const Term& y) {

@@ -8,13 +8,17 @@ about 2 per doubling is linear, by a bit more n log n; 4 is quadratic.  The
 shared-definition families double the number of tree nodes per level but
 add only one distinct subterm, so their time should stay flat.
 
+Each row gives n, the wall time, the peak resident memory, and the ratios
+of both to the row before.  A run past --limit seconds is killed and ends
+its family.  --emit prints one script instead, for comparing replies.
+
 Usage: bench/long_inputs.py <kav> [--family NAME ...] [--start N] [--steps K]
                                   [--limit SECONDS] [--emit NAME N]
   e.g. bench/long_inputs.py build/release/shell/kav --family cons --steps 4
 """
 import argparse
 import os
-import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -82,46 +86,40 @@ FAMILIES = {
 SHARED = {"shared-terms", "shared-props"}
 
 
-def run(kav, lines, limit):
-    with tempfile.NamedTemporaryFile("w", suffix=".kav", delete=False) as f:
-        f.write("\n".join(lines) + "\n")
-        path = f.name
-    try:
-        start = time.perf_counter()
-        proc = subprocess.Popen([kav, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            _, status, usage = os.wait4(proc.pid, 0)
-        except KeyboardInterrupt:
-            proc.kill()
-            raise
-        # The limit is enforced through RLIMIT_CPU in the child is not portable
-        # here; wait4 above is bounded by the caller's choice of sizes.
-        elapsed = time.perf_counter() - start
-        return elapsed, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
-    finally:
-        os.unlink(path)
+# GNU time measures the peak of kav alone; the rusage of a child that Python
+# forked also counts the interpreter's pages from before the exec.
+GNU_TIME = "/usr/bin/time" if os.path.exists("/usr/bin/time") else None
 
 
 def run_limited(kav, lines, limit):
-    """Like run, but kills the child after limit seconds of wall time."""
-    with tempfile.NamedTemporaryFile("w", suffix=".kav", delete=False) as f:
-        f.write("\n".join(lines) + "\n")
-        path = f.name
-    try:
+    """Wall time, peak resident memory (MB) and exit status of kav in batch
+    mode on the script; None when it ran past limit seconds and was killed."""
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "script.kav")
+        memfile = os.path.join(d, "mem")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        cmd = [kav, path]
+        if GNU_TIME:
+            cmd = [GNU_TIME, "-f", "%M", "-o", memfile] + cmd
         start = time.perf_counter()
-        proc = subprocess.Popen([kav, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
         while True:
             pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
             if pid:
                 break
             if time.perf_counter() - start > limit:
-                proc.kill()
+                os.killpg(proc.pid, signal.SIGKILL)
                 os.wait4(proc.pid, 0)
                 return None
-            time.sleep(0.01)
-        return time.perf_counter() - start, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
-    finally:
-        os.unlink(path)
+            time.sleep(0.005)
+        elapsed = time.perf_counter() - start
+        mem = usage.ru_maxrss / 1024.0
+        if GNU_TIME:
+            with open(memfile) as f:
+                mem = int(f.read().split()[-1]) / 1024.0
+        return elapsed, mem, os.waitstatus_to_exitcode(status)
 
 
 def main():

@@ -369,7 +369,8 @@ bool Term::is_pure(Th th, const Term& t) {
 
 Term::Status Term::status(const Term& t) {
   if (t.is_var()) return {Status::Kind::Variable, Th::u, Term()};
-  if (is_pure(Sym::theory_of(t.sym()), t)) return {Status::Kind::Pure, Sym::theory_of(t.sym()), Term()};
+  if (is_pure(Sym::theory_of(t.sym()), t))
+    return {Status::Kind::Pure, Sym::theory_of(t.sym()), Term()};
   // A frame is an application whose arguments are being scanned; an
   // argument that completes as Pure of another theory than its parent's is
   // the first offender, and any offender ends the whole scan.

@@ -232,13 +232,12 @@ class Grammar {
     return t;
   }
 
-  // The left fold of + and - over the operands: the canonical sum is the
-  // same however it is bracketed.
+  // The left fold of + and - over the operands, in one call.
   Term sum(const std::vector<K>& ops, const std::vector<Term>& operands) {
-    std::vector<Term> l{operands[0]};
-    for (size_t i = 0; i < ops.size(); ++i)
-      l.push_back(ops[i] == K::MINUS ? a_.mk_neg(operands[i + 1]) : operands[i + 1]);
-    return a_.mk_addl(l);
+    std::vector<bool> minus;
+    minus.reserve(ops.size());
+    for (K op : ops) minus.push_back(op == K::MINUS);
+    return a_.mk_sum(operands, minus);
   }
 
   // The right fold of ++ over the operands when every one is a bit vector

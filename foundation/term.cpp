@@ -100,6 +100,7 @@ struct TermTables {
     auto* n = new Term::Node();
     n->index = Term::Var::Index::current++;
     n->hash = n->index;
+    n->shape = Term::Node::kHasVar;
     n->var = key.var;
     Term t{Ref<const Term::Node>(n)};
     table.emplace(std::move(key), t);
@@ -197,6 +198,8 @@ long app_hash(const Sym& f, const std::vector<Term>& args) {
 Term Term::App::mk_app(const Sym& f, std::vector<Term> args) {
   auto* n = new Node();
   n->hash = app_hash(f, args);
+  n->shape = Node::theory_bit(Sym::theory_of(f));
+  for (const Term& a : args) n->shape |= a.node_->shape;
   n->sym = f;
   n->args = std::move(args);
   return Term(Ref<const Node>(n));
@@ -361,11 +364,13 @@ bool Term::subterm(const Term& a, const Term& b) {
 }
 
 bool Term::is_pure(Th th, const Term& t) {
-  return for_all([th](const Term& s) { return s.is_var() || Sym::theory_of(s.sym()) == th; }, t);
+  return (t.node_->shape & ~(Node::kHasVar | Node::theory_bit(th))) == 0;
 }
 
 Term::Status Term::status(const Term& t) {
   if (t.is_var()) return {Status::Kind::Variable, Th::u, Term()};
+  if (is_pure(Sym::theory_of(t.sym()), t))
+    return {Status::Kind::Pure, Sym::theory_of(t.sym()), Term()};
   // A frame is an application whose arguments are being scanned; an
   // argument that completes as Pure of another theory than its parent's is
   // the first offender, and any offender ends the whole scan.
@@ -386,7 +391,14 @@ Term::Status Term::status(const Term& t) {
       continue;
     }
     const Term& a = args[f.i++];
-    if (a.is_app()) stack.push_back({&a, Sym::theory_of(a.sym()), 0});
+    if (!a.is_app()) continue;
+    const Th th = Sym::theory_of(a.sym());
+    // A pure argument holds no offender; it offends only as a whole.
+    if (is_pure(th, a)) {
+      if (!(th == f.th)) return {Status::Kind::Mixed, th, a};
+      continue;
+    }
+    stack.push_back({&a, th, 0});
   }
 }
 

@@ -66,6 +66,11 @@ class Term {
   // Identity of the shared objects.
   bool same(const Term& o) const { return node_ == o.node_; }
   bool is_null() const { return !node_; }
+  // The address of the shared node: a key for memos of one walk over terms
+  // that share sub-terms, never an order.
+  const void* id() const { return node_.get(); }
+  // More than one reference holds the node: a walk may meet it again.
+  bool is_shared() const;
 
   // The variable of a variable term; NotFound for an application.
   const kav::Var& var() const;
@@ -123,6 +128,8 @@ class Term {
   static bool occurs(const Term& a, const Term& b) { return subterm(a, b); }
   // Every function symbol of t belongs to th (variables allowed).
   static bool is_pure(Th th, const Term& t);
+  // Some variable occurs in t (t itself when it is one).
+  static bool has_var(const Term& t);
 
   // The classification of a term by theory.
   struct Status;
@@ -292,6 +299,16 @@ class Term {
 struct Term::Node : RefCounted {
   long hash = 0;
   long index = -1;  // variables: the unique index; applications: -1
+  // Of the whole term, computed once when it is built: one bit for each
+  // theory whose symbols occur in it (`theory_bit`) and `kHasVar` when a
+  // variable does, so purity and groundness are answered without a walk.
+  unsigned shape = 0;
+  static constexpr unsigned kHasVar = 1u << 9;
+  static unsigned theory_bit(Th th) {
+    return 1u << (th.group() == Th::Group::Uninterpreted ? 0
+                  : th.group() == Th::Group::Shostak     ? 1 + th.index()
+                                                         : 7 + th.index());
+  }
   std::optional<kav::Var> var;
   Sym sym;
   std::vector<Term> args;
@@ -303,6 +320,8 @@ inline bool Term::is_var() const { return node_->index >= 0; }
 inline bool Term::is_app() const { return node_->index < 0; }
 inline bool Term::is_const() const { return is_app() && node_->args.empty(); }
 inline long Term::hash() const { return node_->hash; }
+inline bool Term::is_shared() const { return node_->ref_count() > 1; }
+inline bool Term::has_var(const Term& t) { return (t.node_->shape & Node::kHasVar) != 0; }
 inline bool Term::eq(const Term& a, const Term& b) {
   if (a.node_->hash != b.node_->hash) return false;
   return a.node_ == b.node_ || eq_structural(a, b);

@@ -235,6 +235,9 @@ class BasicPropSat {
   // left; else-branch, then-branch, then condition of an if-then-else.
   // Definitions are scoped dynamically: a defined name is replaced by its
   // definition, translated afresh with the bindings in force at the use.
+  // A sub-formula met again under the same bindings has the id it was given
+  // the first time (the store hash-conses, so translating it again would
+  // give that id too): shared formulas cost their distinct nodes.
   class Translation {
    public:
     long run(const Prop& p) {
@@ -249,6 +252,7 @@ class BasicPropSat {
             break;
           case Step::Combine:
             combine(it.p, it.n);
+            done_.emplace(Key{it.p.id(), it.env.get()}, ids_.back());
             break;
           case Step::Leave:
             it.env->expanding = false;
@@ -276,6 +280,10 @@ class BasicPropSat {
 
     void visit(const Prop& p, const Env& env) {
       using K = Prop::Kind;
+      if (auto it = done_.find(Key{p.id(), env.get()}); it != done_.end()) {
+        ids_.push_back(it->second);
+        return;
+      }
       switch (p.kind()) {
         case K::True:
           ids_.push_back(kavsat_mk_true());
@@ -305,34 +313,34 @@ class BasicPropSat {
           return;
         case K::Disj: {
           const std::vector<Prop>& l = Prop::d_disj(p);
-          todo_.push_back({Step::Combine, p, nullptr, l.size()});
+          todo_.push_back({Step::Combine, p, env, l.size()});
           for (std::size_t i = l.size(); i-- > 0;) todo_.push_back({Step::Visit, l[i], env, 0});
           return;
         }
         case K::Iff: {
           auto [l, r] = Prop::d_iff(p);
-          todo_.push_back({Step::Combine, p, nullptr, 2});
+          todo_.push_back({Step::Combine, p, env, 2});
           todo_.push_back({Step::Visit, l, env, 0});
           todo_.push_back({Step::Visit, r, env, 0});
           return;
         }
         case K::Ite: {
           auto [c, t, e] = Prop::d_ite(p);
-          todo_.push_back({Step::Combine, p, nullptr, 3});
+          todo_.push_back({Step::Combine, p, env, 3});
           todo_.push_back({Step::Visit, c, env, 0});
           todo_.push_back({Step::Visit, t, env, 0});
           todo_.push_back({Step::Visit, e, env, 0});
           return;
         }
         case K::Neg:
-          todo_.push_back({Step::Combine, p, nullptr, 1});
+          todo_.push_back({Step::Combine, p, env, 1});
           todo_.push_back({Step::Visit, Prop::d_neg(p), env, 0});
           return;
         case K::Let: {
           auto [x, d, body] = Prop::d_let(p);
           if (Prop::is_var(d)) throw InvalidArgument("No variable definitions");
-          todo_.push_back(
-              {Step::Visit, body, std::make_shared<Binding>(Binding{x, d, env, false}), 0});
+          envs_.push_back(std::make_shared<Binding>(Binding{x, d, env, false}));
+          todo_.push_back({Step::Visit, body, envs_.back(), 0});
           return;
         }
       }
@@ -367,8 +375,24 @@ class BasicPropSat {
       ids_.push_back(id);
     }
 
+    // A formula node under the bindings in force. envs_ keeps every Env of
+    // the run alive, so that no address of one is reused for other bindings
+    // while the memo names it.
+    struct Key {
+      const void* p;
+      const Binding* env;
+      friend bool operator==(const Key& a, const Key& b) { return a.p == b.p && a.env == b.env; }
+    };
+    struct KeyHash {
+      std::size_t operator()(const Key& k) const {
+        return std::hash<const void*>()(k.p) * 31 + std::hash<const void*>()(k.env);
+      }
+    };
+
     std::vector<Item> todo_;
     std::vector<long> ids_;
+    std::unordered_map<Key, long, KeyHash> done_;
+    std::vector<Env> envs_;
   };
 
   static long atom_to_id(const Atom& a) {

@@ -253,6 +253,12 @@ class Grammar {
   Term fold(int k, const Chain& c) {
     const std::vector<Term>& operands = c.operands;
     const std::vector<K>& ops = c.ops;
+    // Long sums and concatenations are built in one pass: folding them
+    // operand by operand rebuilds the growing term at every step.
+    if (k == 4 && ops.size() > 1) return sum(ops, operands);
+    if (k == 8 && ops.size() > 1) {
+      if (auto t = concs(operands)) return *t;
+    }
     bool right = k == 2 || k == 3 || k == 7 || k == 8;
     if (right) {
       Term t = operands.back();
@@ -262,6 +268,27 @@ class Grammar {
     Term t = operands[0];
     for (size_t i = 0; i < ops.size(); ++i) t = binary(ops[i], t, operands[i + 1]);
     return t;
+  }
+
+  // The left fold of + and - over the operands, in one call.
+  Term sum(const std::vector<K>& ops, const std::vector<Term>& operands) {
+    std::vector<bool> minus;
+    minus.reserve(ops.size());
+    for (K op : ops) minus.push_back(op == K::MINUS);
+    return a_.mk_sum(operands, minus);
+  }
+
+  // The right fold of ++ over the operands when every one is a bit vector
+  // of known width; none otherwise, and the fold reports the fault.
+  std::optional<Term> concs(const std::vector<Term>& operands) {
+    std::vector<std::pair<long, Term>> l;
+    l.reserve(operands.size());
+    for (const Term& t : operands) {
+      std::optional<long> w = a_.width_of(t);
+      if (!w || *w < 0) return std::nullopt;
+      l.emplace_back(*w, t);
+    }
+    return a_.mk_concl(l);
   }
 
   Term binary(K op, const Term& x, const Term& y) {

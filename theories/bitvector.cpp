@@ -170,6 +170,42 @@ Term mk_sub(long n, long i, long j, const Term& a0) {
   }
 }
 
+Term mk_concl(const std::vector<std::pair<long, Term>>& l) {
+  if (l.empty()) return mk_eps();
+  // Pieces that are no constant, no extraction and not empty never merge at
+  // a seam, so every mk_conc of the fold only appends the pieces of its
+  // right operand to its left one: the fold is the first term followed by
+  // the pieces of the others, nested to the left.
+  auto plain = [](const Piece& p) { return !(is_const_app(p.t) || is_sub_app(p.t) || p.w == 0); };
+  bool all_plain = true;
+  std::vector<Piece> rest;
+  for (size_t i = 0; i < l.size() && all_plain; ++i) {
+    for (Piece& p : pieces(l[i].second, l[i].first)) {
+      if (!plain(p)) {
+        all_plain = false;
+        break;
+      }
+      if (i > 0) rest.push_back(std::move(p));
+    }
+  }
+  if (all_plain) {
+    Term acc = l.front().second;
+    long w = l.front().first;
+    for (Piece& p : rest) {
+      acc = Term::App::mk_app(Sym::Bv::mk_conc(w, p.w), {std::move(acc), std::move(p.t)});
+      w += p.w;
+    }
+    return acc;
+  }
+  Term acc = l.back().second;
+  long w = l.back().first;
+  for (size_t i = l.size() - 1; i-- > 0;) {
+    acc = mk_conc(l[i].first, w, l[i].second, acc);
+    w += l[i].first;
+  }
+  return acc;
+}
+
 Term mk_conc3(long n, long m, long k, const Term& a, const Term& b, const Term& c) {
   return mk_conc(n, m + k, a, mk_conc(m, k, b, c));
 }

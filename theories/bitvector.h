@@ -57,6 +57,9 @@ Term mk_conc(long n, long m, const Term& a, const Term& b);
 // the wrong arity, and InvalidArgument("Bitv.sub") for bounds beyond a
 // constant.
 Term mk_sub(long n, long i, long j, const Term& a);
+// The right fold of mk_conc over the (width, term) pairs, left to right:
+// a0 ++ (a1 ++ (... ++ an)), eps for none. One pass when no seam can merge.
+Term mk_concl(const std::vector<std::pair<long, Term>>& l);
 // mk_conc(n, m + k, a, mk_conc(m, k, b, c)).
 Term mk_conc3(long n, long m, long k, const Term& a, const Term& b, const Term& c);
 // (a[0..i-1], a[i..n-1]).

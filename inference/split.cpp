@@ -128,11 +128,13 @@ void fractional_splits(const Context& s, const Values& values, Round& round) {
   }
 }
 
-// x = y, x > y or y > x: the basic solution gives the same value to two
-// integer terms.
+// x = y, x >= y + 1 or y >= x + 1 for two integer terms to which the basic
+// solution gives the same value. Not x > y: a strict bound of a slack known
+// nonzero is taken as given over the rationals and tightens nothing.
 std::vector<Atom> trichotomy(const Term& x, const Term& y) {
-  return {Atom::mk_equal(x, y), Atom::mk_pos(Arith::mk_sub(x, y)),
-          Atom::mk_pos(Arith::mk_sub(y, x))};
+  const Term one = Arith::mk_one();
+  return {Atom::mk_equal(x, y), Atom::mk_nonneg(Arith::mk_sub(Arith::mk_sub(x, y), one)),
+          Atom::mk_nonneg(Arith::mk_sub(Arith::mk_sub(y, x), one))};
 }
 
 bool same_value(const Values& values, const Term& x, const Term& y) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/error.h"
+#include "sat/lp_solver.h"
 #include "sat/registry.h"
 #include "sat/sat_api.h"
 
@@ -145,6 +146,8 @@ bool kavsat_sat(long root, bool explain) {
   return sat_solve(f, explain);
 }
 
+bool kavsat_incomplete() { return sat_solver != nullptr && sat_solver->incomplete; }
+
 long kavsat_get_assignment(long id) { return sat_get_assignment(to_int(id)); }
 void kavsat_print_statistics() { sat_print_statistics(); }
 
@@ -242,6 +245,16 @@ FormulaIds kavsat_tail(FormulaIds l) {
   return handle(closure, "prop_tail")(l);
 }
 
+int kavsat_final_check() {
+  static const KavsatOps::Count* closure = nullptr;
+  return to_int(handle(closure, "prop_final_check")());
+}
+
+int kavsat_split_pop() {
+  static const KavsatOps::Count* closure = nullptr;
+  return to_int(handle(closure, "prop_split_pop")());
+}
+
 SatTheoryCallbacks kavsat_theory() {
   SatTheoryCallbacks t;
   t.reset = kavsat_reset;
@@ -255,6 +268,8 @@ SatTheoryCallbacks kavsat_theory() {
   t.explain_pop = kavsat_explain_pop;
   t.explain_is_empty = kavsat_explain_is_empty;
   t.is_connected = kavsat_is_connected;
+  t.final_check = kavsat_final_check;
+  t.split_pop = kavsat_split_pop;
   return t;
 }
 

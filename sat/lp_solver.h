@@ -147,6 +147,18 @@ class LPSolver {
   bool conflict_resolution_first_uip();
   bool conflict_resolution_only_decided();
 
+  // --- splitting on demand (lp_solver_splits.cpp)
+  // The final theory check of a full assignment that the theory found
+  // consistent: 1 the theory accepts it, 0 case splits were added for the
+  // search to decide first, 3 the theory cannot settle the question
+  // (incomplete is then set).
+  int final_theory_check();
+  // Asserts the assigned split atoms that the theory has not been given on
+  // this path; false after an inconsistency, explained in conflict_literals.
+  bool assert_split_atoms();
+  // The theory could not settle the last question.
+  bool incomplete = false;
+
   // --- preprocessing at level 0 (lp_solver_preprocessing.cpp)
   // Fixes the propositions below lit that occur with one polarity only.
   void apply_polarity_optimization(int lit);
@@ -243,6 +255,13 @@ class LPSolver {
 
  private:
   unsigned deleted_records_ = 0;
+  // The atoms of case splits, in the order met; marked in split_marks_.
+  growable_vector<unsigned> split_atoms_;
+  std::vector<unsigned char> split_marks_;
+  // Makes the atom of lit a split atom, a registered atom and a decision
+  // candidate; true when that leaves the search something to do (it is
+  // unassigned, or assigned but not yet given to the theory).
+  bool adopt_split_atom(int lit);
   unsigned probe_trail_size_ = 0;
   void open_probe();
   void close_probe();  // deleted clauses whose records are not yet recycled

@@ -58,7 +58,7 @@ bool LPSolver::process_complex_constraints() {
     }
   }
   clear_queue_marks();
-  return true;
+  return assert_split_atoms();
 }
 
 void LPSolver::explain_kav_inconsistency(unsigned atom) {

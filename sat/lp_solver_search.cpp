@@ -88,18 +88,23 @@ bool LPSolver::is_satisfiable(int lit) {
   }
   if (verbose) std::cerr << "\n";
   search_time = seconds(processor_clock() - search_start);
-  return answer;
+  return answer && !incomplete;
 }
 
 int LPSolver::branch_default() {
   if (atoms_assigned_since_check > assertion_threshold && !process_complex_constraints()) return 2;
-  unsigned n = decision_order.size();
-  while (decision_cursor < n) {
-    int v = resolve(static_cast<int>(decision_order[decision_cursor]));
-    if (v != 1 && v != -1) break;
-    ++decision_cursor;
+  for (;;) {
+    unsigned n = decision_order.size();
+    while (decision_cursor < n) {
+      int v = resolve(static_cast<int>(decision_order[decision_cursor]));
+      if (v != 1 && v != -1) break;
+      ++decision_cursor;
+    }
+    if (decision_cursor < n) break;
+    if (!process_complex_constraints()) return 2;
+    // Case splits of the theory extend the decision order; decide them first.
+    if (final_theory_check() != 0) return 1;
   }
-  if (decision_cursor == n) return process_complex_constraints() ? 1 : 2;
   unsigned candidate = decision_order[decision_cursor];
   ++decision_level;
   if (decision_level > max_decision_level) max_decision_level = decision_level;

@@ -48,6 +48,7 @@ void ok(Name n) {
 }
 
 void prop_unsat() { Istate::outchannel->printf(":unsat@?"); }
+void prop_incomplete() { Istate::outchannel->printf(":incomplete@?"); }
 
 void prop_sat(Name n, const PropSat::Assignment& rho) {
   Formatter& f = *Istate::outchannel;

@@ -50,8 +50,9 @@ void string(const std::string& s);  // ":string <s>"
 void none();                        // ":none"
 // ":trace [l1; l2; ...]" with the active trace levels.
 void trace(const std::vector<std::string>& levels);
-void ok(Name n);    // ":ok <n>", always printed
-void prop_unsat();  // ":unsat", always printed
+void ok(Name n);         // ":ok <n>", always printed
+void prop_unsat();       // ":unsat", always printed
+void prop_incomplete();  // ":incomplete", always printed
 // ":sat <n>", then "\n:model <rho>"; always printed.
 void prop_sat(Name n, const PropSat::Assignment& rho);
 void incomplete();                     // ":incomplete"

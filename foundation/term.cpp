@@ -180,6 +180,10 @@ Dom Term::Var::dom_of(const Term& t) { return kav::Var::dom_of(t.var()); }
 long Term::Var::width_of(const Term& t) { return kav::Var::width_of(t.var()); }
 kav::Var::Cnstrnt Term::Var::cnstrnt_of(const Term& t) { return kav::Var::cnstrnt_of(t.var()); }
 
+std::optional<kav::Var::Cnstrnt> Term::Var::cnstrnt_opt(const Term& t) {
+  return kav::Var::cnstrnt_opt(t.var());
+}
+
 bool Term::Var::is_dom(Dom d, const Term& t) { return t.is_var() && kav::Var::has_dom(d, t.var()); }
 
 // Applications.

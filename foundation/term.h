@@ -231,6 +231,8 @@ class Term {
     static Dom dom_of(const Term& t);
     static long width_of(const Term& t);
     static kav::Var::Cnstrnt cnstrnt_of(const Term& t);
+    // cnstrnt_of without the throw: nothing for an unconstrained variable.
+    static std::optional<kav::Var::Cnstrnt> cnstrnt_opt(const Term& t);
     // A variable of domain d; false otherwise, never throws.
     static bool is_dom(Dom d, const Term& t);
     static bool is_int(const Term& t) { return is_dom(Dom::Int, t); }

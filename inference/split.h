@@ -10,8 +10,8 @@
 // Every split is a disjunction of atoms that holds in every model of the
 // theories, whatever the context: [j = i], read as j = i or j <> i;
 // [x <= k, x >= k + 1] and [x = y, x >= y + 1, y >= x + 1] for integers.
-// So a search may keep them, and learn from them, on every path. The splits are offered in rounds of one
-// kind: arrays and combinatory conditionals first, then fractional integers, then integer
+// So a search may keep them, and learn from them, on every path. The splits are offered in rounds
+// of one kind: arrays and combinatory conditionals first, then fractional integers, then integer
 // disequalities and the arrangement of shared integer variables; the next
 // kind is looked at only when the previous ones have nothing open.
 //

@@ -107,24 +107,45 @@ void conditional_splits(const Context& s, Round& round) {
   });
 }
 
-// x <= floor(v) or x >= floor(v) + 1 for an integer x of fractional value v.
-// Parameters of the integer solver are split only when no other variable is
-// fractional: their values follow from the others' in most cases.
+// x <= floor(v) or x >= floor(v) + 1 for an integer x of fractional value v,
+// the side towards 0 first: the search tries that one first, and small
+// problems have small solutions, which a walk outwards along an unbounded
+// direction can miss for ever. Variables whose rational range is bounded
+// are split before the others, parameters of the integer solver only when
+// no other variable is fractional (their values mostly follow).
 void fractional_splits(const Context& s, const Values& values, Round& round) {
   const Partition& p = s.partition_of();
+  std::vector<std::pair<Term, Q>> fractional;
   for (bool parameters : {false, true}) {
     values.ground().iter([&](const Term& x, const Term& v) {
       if (La::is_slack(x) || !is_int(p, x) || Term::Var::is_fresh(Th::la, x) != parameters) return;
       const Q q = Arith::constant_of(v);
-      if (Q::is_integer(q)) return;
-      const Z below = Q::floor(q);
-      const Term lo = Arith::mk_num(Q::of_z(below));
-      const Term hi = Arith::mk_num(Q::of_z(Z::succ(below)));
-      // Both sides as atoms of their own: the negation of x >= k + 1 is
-      // x < k + 1, which the value v already satisfies.
-      round.add({Atom::mk_nonneg(Arith::mk_sub(lo, x)), Atom::mk_nonneg(Arith::mk_sub(x, hi))});
+      if (!Q::is_integer(q)) fractional.emplace_back(x, q);
     });
-    if (!round.empty()) return;
+    if (!fractional.empty()) break;
+  }
+  auto is_bounded = [&s](const Term& x) {
+    try {
+      Combine::minimize(s.config_of(), x);
+      Combine::maximize(s.config_of(), x);
+      return true;
+    } catch (const La::Unbounded&) {
+      return false;
+    }
+  };
+  std::vector<std::pair<Term, Q>> bounded;
+  for (const auto& xq : fractional)
+    if (is_bounded(xq.first)) bounded.push_back(xq);
+  for (const auto& [x, q] : bounded.empty() ? fractional : bounded) {
+    const Z below = Q::floor(q);
+    const Atom le = Atom::mk_nonneg(Arith::mk_sub(Arith::mk_num(Q::of_z(below)), x));
+    const Atom ge = Atom::mk_nonneg(Arith::mk_sub(x, Arith::mk_num(Q::of_z(Z::succ(below)))));
+    // Both sides as atoms of their own: the negation of x >= k + 1 is
+    // x < k + 1, which the value v already satisfies.
+    if (Q::is_pos(q))
+      round.add({le, ge});
+    else
+      round.add({ge, le});
   }
 }
 

@@ -150,14 +150,18 @@ class LPSolver {
   // --- splitting on demand (lp_solver_splits.cpp)
   // The final theory check of a full assignment that the theory found
   // consistent: 1 the theory accepts it, 0 case splits were added for the
-  // search to decide first, 3 the theory cannot settle the question
-  // (incomplete is then set).
+  // search to decide first, 2 a split clause is false (the pending
+  // conflict), 3 the theory cannot settle the question (incomplete is then
+  // set), 4 a split clause implied a literal, to propagate first.
   int final_theory_check();
   // Asserts the assigned split atoms that the theory has not been given on
   // this path; false after an inconsistency, explained in conflict_literals.
   bool assert_split_atoms();
   // The theory could not settle the last question.
   bool incomplete = false;
+  // Goes over the split clauses: 1 none is false or unit, 0 the literal of
+  // a unit one was implied, 2 a false one is the pending conflict.
+  int settle_split_clauses();
 
   // --- preprocessing at level 0 (lp_solver_preprocessing.cpp)
   // Fixes the propositions below lit that occur with one polarity only.
@@ -258,6 +262,11 @@ class LPSolver {
   // The atoms of case splits, in the order met; marked in split_marks_.
   growable_vector<unsigned> split_atoms_;
   std::vector<unsigned char> split_marks_;
+  // The clauses of the splits of more than one atom.
+  growable_vector<unsigned> split_clauses_;
+  // Stores the disjunction lits (rewritten in place) as a permanent split
+  // clause; nothing for one that holds fewer than two literals.
+  void store_split_clause(growable_vector<int>& lits);
   // Makes the atom of lit a split atom, a registered atom and a decision
   // candidate; true when that leaves the search something to do (it is
   // unassigned, or assigned but not yet given to the theory).

@@ -103,7 +103,10 @@ int LPSolver::branch_default() {
     if (decision_cursor < n) break;
     if (!process_complex_constraints()) return 2;
     // Case splits of the theory extend the decision order; decide them first.
-    if (final_theory_check() != 0) return 1;
+    int r = final_theory_check();
+    if (r == 0) continue;
+    if (r == 2) return 2;
+    return r == 4 ? 0 : 1;
   }
   unsigned candidate = decision_order[decision_cursor];
   ++decision_level;

@@ -2,12 +2,18 @@
 // atoms and clauses when every candidate is assigned.
 //
 // A split is a disjunction that holds in every model of the theory, so its
-// clause may stay for the rest of the search, on every path. Its atoms join
-// the decision order and are given to the theory whenever they are
-// assigned, whether or not the formula needs them. A clause is stored only
-// while it has two unassigned literals to watch: a split that is unit or
-// false under the current assignment is one that the theory will refute
-// once its atoms are given to it.
+// clause stays for the rest of the search, on every path, like a permanent
+// clause; its atoms join the decision order and are given to the theory
+// whenever they are assigned, whether or not the formula needs them.
+//
+// A clause that arrives mid-search may already be unit or false, and its
+// watches may then sit on literals that backtracking does not revisit. So
+// every final check first goes over the split clauses: a false one is a
+// conflict, a unit one implies its literal at the highest level of the
+// others, as a learned clause does. No model is reported while a split
+// clause is false.
+#include <algorithm>
+
 #include "sat/lp_solver.h"
 
 namespace kav {
@@ -39,7 +45,62 @@ bool LPSolver::adopt_split_atom(int lit) {
   return true;
 }
 
+void LPSolver::store_split_clause(growable_vector<int>& lits) {
+  // Clauses hold the representatives of classes, each once.
+  unsigned kept = 0;
+  for (unsigned i = 0; i < lits.size(); ++i) {
+    int l = assigned_representative(lits[i]);
+    for (unsigned j = 0; j < kept; ++j) {
+      if (lits[j] == -l) return;  // a tautology of the solver's own
+      if (lits[j] == l) l = 0;
+    }
+    if (l != 0) lits[kept++] = l;
+  }
+  lits.truncate(kept);
+  if (kept < 2) return;
+  // Watch the literals that are not false, then the false ones of the
+  // highest levels.
+  auto rank = [this](int lit) -> long {
+    int v = resolve(lit);
+    if (v != -1) return -1;
+    return -static_cast<long>(formula_info[id_of(assigned_representative(lit))].level) - 2;
+  };
+  std::vector<unsigned> order(lits.size());
+  for (unsigned i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](unsigned a, unsigned b) { return rank(lits[a]) > rank(lits[b]); });
+  split_clauses_.push_back(add_clause(lits.data(), lits.size(), order[0], order[1], true));
+}
+
+int LPSolver::settle_split_clauses() {
+  for (unsigned k : split_clauses_) {
+    const int* l = clause_literals(k);
+    int unknown = 0;
+    unsigned unknowns = 0;
+    bool satisfied = false;
+    for (unsigned i = 0; i < clauses[k].size && !satisfied; ++i) {
+      int v = resolve(l[i]);
+      if (v == 1) satisfied = true;
+      if (v == 1 || v == -1) continue;
+      if (unknowns == 0 || id_of(v) != id_of(unknown)) ++unknowns;
+      unknown = v;
+    }
+    if (satisfied || unknowns > 1) continue;
+    if (unknowns == 0) {
+      set_conflict_point(-static_cast<int>(k));
+      return 2;
+    }
+    bool saved = use_current_level;
+    use_current_level = false;
+    assign_formula(unknown, 1, -static_cast<int>(k));
+    use_current_level = saved;
+    return 0;
+  }
+  return 1;
+}
+
 int LPSolver::final_theory_check() {
+  if (int r = settle_split_clauses(); r != 1) return r == 0 ? 4 : 2;
   if (sat_theory.final_check == nullptr) return 1;
   int n = sat_theory.final_check();
   if (n == 0) return 1;
@@ -59,23 +120,14 @@ int LPSolver::final_theory_check() {
       lits.push_back(lit);
       continue;
     }
-    int first = -1, second = -1;
-    bool satisfied = false;
-    for (unsigned i = 0; i < lits.size() && !satisfied; ++i) {
-      int v = resolve(lits[i]);
-      if (v == 1) satisfied = true;
-      if (v == 1 || v == -1) continue;
-      lits[i] = v;  // clauses hold the representatives of classes
-      (first < 0 ? first : second) = static_cast<int>(i);
-    }
-    bool watchable = second >= 0 && id_of(lits[first]) != id_of(lits[second]);
-    if (!satisfied && watchable) {
-      add_clause(lits.data(), lits.size(), static_cast<unsigned>(first),
-                 static_cast<unsigned>(second), true);
+    // One atom splits on itself: no clause is needed.
+    if (lits.size() >= 2) {
+      store_split_clause(lits);
       progress = true;
     }
     lits.clear();
   }
+  if (int r = settle_split_clauses(); r != 1) return r == 0 ? 4 : 2;
   // Splits that the search has decided and the theory has seen already
   // leave nothing to do: the theory cannot settle the question.
   if (!progress) {

@@ -78,7 +78,8 @@ class Make {
   static void merge(const Fact::Equal& e) { process(Fact::Equal::map(can, e)); }
   // Re-examines the store after the variable equality e of the partition:
   // the side merged away is replaced by its representative's canonical
-  // form, and its equation is solved against that form.
+  // form, and its equation is solved against that form; an equation the
+  // solver cannot handle stays in the store as it is.
   static void propagate(const Fact::Equal& e);
   // Names both sides of d and adds the disequality of the names to the
   // partition; Jst::Inconsistent when both names are equal.

@@ -159,6 +159,8 @@ void kavsat_set_polarity_optimization(bool flag) { sat_set_polarity_optimization
 void kavsat_set_clause_relevance(long n) { sat_set_clause_relevance(to_unsigned(n)); }
 void kavsat_set_cleanup_period(long n) { sat_set_cleanup_period(to_unsigned(n)); }
 void kavsat_set_num_refinements(long n) { sat_set_num_refinements(to_unsigned(n)); }
+void kavsat_set_phase_timing(bool flag) { SAT_phase_timing = flag; }
+bool kavsat_phase_timing() { return SAT_phase_timing; }
 
 void kavsat_reset() {
   static const KavsatOps::Unit* closure = nullptr;

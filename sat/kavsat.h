@@ -78,6 +78,9 @@ void kavsat_set_polarity_optimization(bool flag);
 void kavsat_set_clause_relevance(long n);
 void kavsat_set_cleanup_period(long n);
 void kavsat_set_num_refinements(long n);
+// Whether the next searches measure the times of their phases.
+void kavsat_set_phase_timing(bool flag);
+bool kavsat_phase_timing();
 
 // Callback wrappers; each throws Failure("kavsat: no operation <name>") while
 // nothing is registered under its name.

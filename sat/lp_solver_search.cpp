@@ -59,16 +59,16 @@ bool LPSolver::is_satisfiable(int lit) {
     Sys::check_break();
     if (!pending_conflict) {
       if (num_splits % 4095 == 0) update_heuristics_info();
-      std::clock_t t = processor_clock();
+      std::clock_t t = phase_clock();
       int r = branching_mode != 0 ? branch_default() : branch_activation_mode();
       if (r == 0) ++num_splits;
-      branching_time += seconds(processor_clock() - t);
+      branching_time += seconds(phase_clock() - t);
       use_current_level = true;
       if (r == 1) break;
       if (r == 0 && propagate_clausal_constraints() == 0) continue;
     }
     use_current_level = false;
-    std::clock_t t = processor_clock();
+    std::clock_t t = phase_clock();
     if (verbose && ++progress_count > 2000) {
       std::cerr << "." << std::flush;
       progress_count = 0;
@@ -79,7 +79,7 @@ bool LPSolver::is_satisfiable(int lit) {
       remove_irrelevant_clauses();
     }
     bool ok = first_uip ? conflict_resolution_first_uip() : conflict_resolution_only_decided();
-    conflict_resolution_time += seconds(processor_clock() - t);
+    conflict_resolution_time += seconds(phase_clock() - t);
     if (!ok) {
       answer = false;
       break;

@@ -224,14 +224,19 @@ class BasicPropSat {
  private:
   // Marks the solver in use and answers the adapter's callbacks through the
   // published operations, until the search is released: on every way out.
+  // The search times its phases only when its statistics are printed, since
+  // every measurement is a system call.
   struct Search {
     SatTheoryCallbacks saved = sat_theory;
+    bool saved_timing = kavsat_phase_timing();
     Search() {
       used = true;
       sat_theory = kavsat_theory();
+      kavsat_set_phase_timing(statistics);
     }
     ~Search() {
       kavsat_finalize();
+      kavsat_set_phase_timing(saved_timing);
       sat_theory = saved;
       used = false;
     }

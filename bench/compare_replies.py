@@ -5,8 +5,8 @@ difference in stdout, stderr or exit status.
 The scripts come from the generators of the oracles (random assertions over
 linear arithmetic and uninterpreted functions, with the valid and unsat
 queries of the prompt sessions; random sat commands over Boolean
-combinations of atoms) and from the families of bench/families.py at small
-sizes. Every script runs in batch mode (a file, or the prompt reading
+combinations of atoms), from a generator of reads and writes of arrays, and
+from the families of bench/families.py at small sizes. Every script runs in batch mode (a file, or the prompt reading
 stdin) in both proof modes; assertion scripts end with show commands, so
 that the printed contexts, solution sets and partitions are compared too.
 
@@ -71,6 +71,49 @@ def sat_script(rnd):
     return "\n".join(lines) + "\n"
 
 
+def array_term(rnd, depth):
+    """A random array term over a, b, c with writes at i, j, k of x, y, z
+    and reads."""
+    if depth == 0 or rnd.random() < 0.4:
+        return rnd.choice(["a", "b", "c"])
+    inner = array_term(rnd, depth - 1)
+    return f"{inner}[{rnd.choice('ijk')} := {element(rnd, depth - 1)}]"
+
+
+def element(rnd, depth):
+    if depth == 0 or rnd.random() < 0.6:
+        return rnd.choice(["x", "y", "z"])
+    return f"{array_term(rnd, depth - 1)}[{rnd.choice('ijk')}]"
+
+
+def array_atom(rnd):
+    k = rnd.randrange(5)
+    if k == 0:
+        i, j = rnd.sample("ijk", 2)
+        return f"{i} {rnd.choice(['=', '<>'])} {j}"
+    if k == 1:
+        return f"{rnd.choice('abc')} = {array_term(rnd, 2)}"
+    if k == 2:
+        return f"{array_term(rnd, 2)}[{rnd.choice('ijk')}] {rnd.choice(['=', '<>'])} {element(rnd, 2)}"
+    if k == 3:
+        return f"{rnd.choice('abc')} {rnd.choice(['=', '<>'])} {rnd.choice('abc')}"
+    return f"{element(rnd, 2)} {rnd.choice(['=', '<>'])} {element(rnd, 2)}"
+
+
+def array_script(rnd):
+    """Assertions and sat commands over reads and writes."""
+    lines = [f"assert {array_atom(rnd)}." for _ in range(rnd.randint(2, 8))]
+    for _ in range(rnd.randint(0, 2)):
+        parts = []
+        for _ in range(rnd.randint(2, 5)):
+            a = f"[{array_atom(rnd)}]"
+            if rnd.random() < 0.4:
+                a = f"[{a} | [{array_atom(rnd)}]]"
+            parts.append(a)
+        lines.append("sat " + " & ".join(parts) + ".")
+    return "\n".join(lines) + "\n" + SHOWS.replace("show la.\n", "show arr.\n")
+
+
 def family_scripts():
     out = []
     for n in (5, 20, 60):
@@ -122,7 +165,9 @@ def main():
     rnd = random.Random(args.seed)
     scripts = family_scripts()
     while len(scripts) < args.count:
-        scripts.append(assert_script(rnd) if len(scripts) % 2 else sat_script(rnd))
+        k = len(scripts) % 3
+        scripts.append(assert_script(rnd) if k == 0 else sat_script(rnd) if k == 1 else
+                       array_script(rnd))
     diffs = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
         for d in ex.map(lambda p: compare(args.old, args.new, p[0], p[1]), enumerate(scripts)):

@@ -38,10 +38,7 @@ const kav::Var& Term::var() const {
   return *node_->var;
 }
 
-long Term::index() const {
-  if (!is_var()) throw NotFound();
-  return node_->index;
-}
+void Term::index_of_nonvariable() { throw NotFound(); }
 
 const Sym& Term::sym() const {
   if (!is_app()) throw NotFound();
@@ -149,12 +146,11 @@ Term Term::Var::mk_const(Th th, std::optional<long> k, const kav::Var::Cnstrnt& 
   return TermTables::intern(tables().konst, i, kav::Var::mk_const(th, i, c));
 }
 
-int Term::Var::compare(const Term& x, const Term& y) {
+void Term::Var::compare_nonvariable(const Term& x, const Term& y) {
   for (const Term* t : {&x, &y})
     if (!t->is_var())
       throw InvalidArgument("Term.Var.compare: getting unique index of nonvariable term " +
                             Term::to_string(*t));
-  return x.index() < y.index() ? -1 : x.index() > y.index() ? 1 : 0;
 }
 
 bool Term::Var::is_external(const Term& t) { return t.is_var() && kav::Var::is_var(t.var()); }

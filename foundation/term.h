@@ -205,6 +205,9 @@ class Term {
     // By index; InvalidArgument("Term.Var.compare: getting unique index of
     // nonvariable term <t>") when either is an application.
     static int compare(const Term& x, const Term& y);
+    // Throws compare's InvalidArgument for the first of x, y that is no
+    // variable.
+    static void compare_nonvariable(const Term& x, const Term& y);
     struct Ord {
       using Elt = Term;
       static int compare(const Term& a, const Term& b) { return Var::compare(a, b); }
@@ -294,6 +297,8 @@ class Term {
   explicit Term(Ref<const Node> n) : node_(std::move(n)) {}
   // eq once the hashes agree and the objects differ.
   static bool eq_structural(const Term& a, const Term& b);
+  // The throws of index and Var::compare, out of line.
+  [[noreturn]] static void index_of_nonvariable();
   friend struct TermTables;
   Ref<const Node> node_;
 };
@@ -319,6 +324,16 @@ struct Term::Node : RefCounted {
 };
 
 inline bool Term::is_var() const { return node_->index >= 0; }
+// Inline: every ordered map keyed by variables compares through these.
+inline long Term::index() const {
+  if (!is_var()) index_of_nonvariable();
+  return node_->index;
+}
+inline int Term::Var::compare(const Term& x, const Term& y) {
+  if (!x.is_var() || !y.is_var()) compare_nonvariable(x, y);
+  const long i = x.node_->index, j = y.node_->index;
+  return i < j ? -1 : i > j ? 1 : 0;
+}
 inline bool Term::is_app() const { return node_->index < 0; }
 inline bool Term::is_const() const { return is_app() && node_->args.empty(); }
 inline long Term::hash() const { return node_->hash; }

@@ -10,10 +10,15 @@ namespace {
 bool has(const Term& a, Sym::Op op, size_t arity) {
   return a.is_app() && a.sym().op() == op && a.args().size() == arity;
 }
+bool is_array_app(const Term& a) { return a.is_app() && Sym::Array::is(a.sym()); }
+}  // namespace
+
 bool is_create(const Term& a) { return has(a, Sym::Op::Create, 1); }
 bool is_select(const Term& a) { return has(a, Sym::Op::Select, 2); }
 bool is_update(const Term& a) { return has(a, Sym::Op::Update, 3); }
-bool is_array_app(const Term& a) { return a.is_app() && Sym::Array::is(a.sym()); }
+
+namespace {
+
 // An array application with the right number of arguments.
 bool is_well_formed(const Term& a) { return is_create(a) || is_select(a) || is_update(a); }
 

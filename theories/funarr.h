@@ -42,6 +42,10 @@ using Splits = Term::Set2;
 std::pair<Sym, std::vector<Term>> d_interp(const Term& a);
 // An application of an array symbol.
 bool is_interp(const Term& a);
+// The shapes that d_create, d_select and d_update take apart.
+bool is_create(const Term& a);
+bool is_select(const Term& a);
+bool is_update(const Term& a);
 // x of create(x); NotFound otherwise.
 Term d_create(const Term& a);
 // (a, j) of select(a, j); NotFound otherwise.

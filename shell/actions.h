@@ -3,10 +3,9 @@
 // commands on the interactor state.
 //
 // Names resolve against the interactor's symbol table at the moment their
-// phrase completes. The commands on definitions, declarations, the symbol
-// table, tracing, the parameters, help and the logical contexts run; the
-// satisfiability search is not part of the program yet, and sat fails with
-// Failure("sat: not available yet") after its command has been read.
+// phrase completes. Every command runs on the interactor state, sat with
+// the satisfiability search over the named logical context; split answers
+// Failure("to do").
 #pragma once
 
 #include <optional>
@@ -47,10 +46,6 @@ struct ShellActions {
   using Atom = kav::Atom;
   using Prop = kav::Prop;
   using Parameter = Parameters;
-
-  [[noreturn]] static void unavailable(const std::string& what) {
-    throw Failure(what + ": not available yet");
-  }
 
   // Name resolution.
   template <class T>

@@ -10,6 +10,7 @@
 #include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
+#include "theories/term_map.h"
 
 namespace kav {
 namespace Bitvector {
@@ -425,56 +426,23 @@ bool exists(const std::function<bool(const Term&)>& p, const Term& a) {
 }
 
 Term map(const std::function<Term(const Term&)>& f, const Term& a) {
-  // Post-order with an explicit stack: a frame is expanded once, its
-  // operands mapped (x before y), then rebuilt from their results.
-  struct Frame {
-    Term t;
-    bool expanded;
-  };
-  std::vector<Frame> todo{{a, false}};
-  std::vector<Term> done;
-  while (!todo.empty()) {
-    Sys::check_break();
-    Frame fr = std::move(todo.back());
-    todo.pop_back();
-    const Term& t = fr.t;
-    if (!is_bv_app(t)) {
-      done.push_back(f(t));
-      continue;
-    }
-    if (is_const_app(t)) {
-      done.push_back(t);
-      continue;
-    }
-    KAV_ASSERT(is_conc_app(t) || is_sub_app(t));
-    if (!fr.expanded) {
-      todo.push_back({t, true});
-      for (size_t k = t.args().size(); k-- > 0;) todo.push_back({t.args()[k], false});
-      continue;
-    }
-    if (is_conc_app(t)) {
-      Term y = std::move(done.back());
-      done.pop_back();
-      Term x = std::move(done.back());
-      done.pop_back();
-      if (x.same(t.args()[0]) && y.same(t.args()[1])) {
-        done.push_back(t);
-      } else {
-        auto [n, m] = Sym::Bv::d_conc(t.sym());
-        done.push_back(mk_conc(n, m, x, y));
-      }
-    } else {
-      Term x = std::move(done.back());
-      done.pop_back();
-      if (x.same(t.args()[0])) {
-        done.push_back(t);
-      } else {
+  // Constants are nodes without arguments, so they come back unchanged.
+  return TermMap::map(
+      a,
+      [](const Term& t) {
+        if (!is_bv_app(t)) return false;
+        KAV_ASSERT(is_const_app(t) || is_conc_app(t) || is_sub_app(t));
+        return true;
+      },
+      [](const Term& t, std::vector<Term> args) {
+        if (is_conc_app(t)) {
+          auto [n, m] = Sym::Bv::d_conc(t.sym());
+          return mk_conc(n, m, args[0], args[1]);
+        }
         auto [n, i, j] = Sym::Bv::d_sub(t.sym());
-        done.push_back(mk_sub(n, i, j, x));
-      }
-    }
-  }
-  return done.back();
+        return mk_sub(n, i, j, args[0]);
+      },
+      f);
 }
 
 Term apply(const std::pair<Term, Term>& e, const Term& a) {

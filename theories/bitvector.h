@@ -137,7 +137,9 @@ A fold(F&& f, const Term& a, A e);
 // ill-formed applications give false.
 bool exists(const std::function<bool(const Term&)>& p, const Term& a);
 // a with every leaf replaced by f of it, re-canonized; a itself when nothing
-// changed. AssertFailure on an ill-formed application.
+// changed. AssertFailure on an ill-formed application. A NotFound from f at
+// a subterm makes f apply to the enclosing application instead
+// (theories/term_map.h).
 Term map(const std::function<Term(const Term&)>& f, const Term& a);
 // The substitution of e.second for the leaf e.first in a.
 Term apply(const std::pair<Term, Term>& e, const Term& a);

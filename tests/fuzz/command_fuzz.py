@@ -38,6 +38,12 @@ HUGE = [
     "262145",
     "99999999999999999999999999",
 ]
+# Exponents, and the numbers that mutations put anywhere, come from the
+# values far beyond every bound only: a numeral raised to 1073741823 is a
+# number of billions of bits, which the number library computes exactly
+# (for minutes) rather than refusing.
+HUGE_FAR = ["9223372036854775807", "9223372036854775808", "4611686018427387904",
+            "99999999999999999999999999", "262145"]
 SANITIZER = ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer")
 
 VARS = ["x", "y", "z", "u", "v"]
@@ -55,7 +61,7 @@ class Gen:
         if r < 0.6:
             return str(self.r.randint(0, 9))
         if r < 0.8:
-            return self.r.choice(HUGE)
+            return self.r.choice(HUGE_FAR)
         return f"{self.r.randint(1, 9)}/{self.r.randint(1, 9)}"
 
     def small(self):
@@ -63,6 +69,9 @@ class Gen:
 
     def index(self):
         return self.r.choice(HUGE) if self.r.random() < 0.3 else self.small()
+
+    def exponent(self):
+        return self.r.choice(HUGE_FAR) if self.r.random() < 0.3 else self.small()
 
     def bvconst(self):
         return "0b" + "".join(self.r.choice("01") for _ in range(self.r.randint(1, 8)))
@@ -95,7 +104,7 @@ class Gen:
         if k == 2:
             return f"{t()} * {t()}"
         if k == 3:
-            return f"({t()}) ^ {self.index()}"
+            return f"({t()}) ^ {self.exponent()}"
         if k == 4:
             return f"{r.choice(FUNS)}({', '.join(t() for _ in range(r.randint(1, 3)))})"
         if k == 5:
@@ -256,7 +265,7 @@ def mutate(rnd, script):
             j = rnd.randrange(len(toks))
             toks[i], toks[j] = toks[j], toks[i]
         elif k == 3:
-            toks[i] = rnd.choice(HUGE)
+            toks[i] = rnd.choice(HUGE_FAR)
         else:
             toks.insert(i, rnd.choice(list("()[]{},:.;=<>~|&^$@-+*") + ["0b", "lambda", "if"]))
     # Spaces between all tokens keep the lexer's longest match from gluing

@@ -15,6 +15,8 @@
 //   unreduced; n = 1: s + h1 + 14007; n = 2: s + h1 + h2 + 19007; n = 3:
 //   s + h1 + h2 + h3 + 17007; n >= 4: s + (h1 + ... + hn) + 27008.
 //   Applications are not interned: `Term::eq` compares them structurally.
+// - Every node caches which theories' symbols occur below it and whether a
+//   variable does (`Node::shape`), so purity and groundness cost nothing.
 // - "Unchanged" is identity (`Term::same`); an argument list is unchanged
 //   when it holds the identical terms in the same order (`Term::same_list`).
 // - Three orders: `Term::eq` (hash first, then identity, then structure);

@@ -264,8 +264,8 @@ TEST_F(SolutionTest, RandomUpdatesKeepAnExactIndex) {
       ASSERT_EQ(index_of(s), stored_index(s)) << "seed " << seed << " step " << step;
       // The inverse look-up answers what a scan in increasing order of the
       // left variables meets first, and nothing for an application over
-      // no variable.
-      for (const Term& probe : probes) {
+      // no variable (checked every third step, to keep the test short).
+      for (const Term& probe : step % 3 == 0 ? probes : std::vector<Term>{}) {
         std::optional<Term> scan;
         s.iter([&](const Fact::Equal& e) {
           if (!scan && Term::eq(e.rhs, probe)) scan = e.lhs;

@@ -119,6 +119,11 @@ os.write(fd, b"assert y = x + 1.\n")
 check(tty.read_until("kav>  ") == ":ok s2\r\nkav>  ", "assertion after the interrupts")
 os.write(fd, b"valid y = 2.\n")
 check(tty.read_until("kav>  ") == ":true\r\nkav>  ", "query after the interrupts")
+# The interrupted search released the solver.
+os.write(fd, b"sat y = 3 | [p & y = 2].\n")
+out = tty.read_until("kav>  ")
+want = ":sat s3\r\n:model [p |-> :true][y = 2]\r\nkav>  "
+check(out == want, f"sat after the interrupts: {out!r}")
 os.write(fd, b"\x04")
 tty.read_to_end()
 _, status = os.waitpid(pid, 0)

@@ -107,6 +107,8 @@ class Formatter {
   std::string take();
   // The errno of the first failed write, 0 when every write succeeded.
   int write_error() const { return write_error_; }
+  // The descriptor written to, or -1 for a string formatter.
+  int fd() const { return fd_; }
 
  private:
   enum class Kind { Text, Break, Open, Close, Newline };

@@ -1,12 +1,15 @@
 #include "foundation/mpa.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace kav {
 namespace Mpa {
 
 namespace {
 
-// Powers whose result would need more bits than this are refused: GMP aborts
-// the process when it cannot allocate, and a result this large is a fault.
+// Powers whose result would need more bits than this are refused: a result
+// this large is a fault, and GMP's own size limit aborts the process.
 constexpr unsigned long kMaxPowerBits = 1UL << 32;
 
 // |a| to the e for e >= 0, without recursion; |a| >= 2 must not exceed the
@@ -22,6 +25,28 @@ mpz_class power(const mpz_class& a, unsigned long e, const char* where) {
   mpz_pow_ui(r.get_mpz_t(), a.get_mpz_t(), e);
   return r;
 }
+
+// GMP's allocation functions. Its default ones abort the process when memory
+// runs out; these throw std::bad_alloc instead, which unwinds through GMP's
+// frames (its library carries unwind tables) to the command that asked for
+// the number, as any other failed allocation does. GMP updates a number's
+// limb pointer only after an allocation has succeeded, and every operation
+// here writes into a fresh result, so nothing is left half-changed. Blocks
+// come from malloc, as with GMP's defaults, so blocks allocated before the
+// switch are freed correctly.
+void* gmp_allocate(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void* gmp_reallocate(void* p, std::size_t, std::size_t n) {
+  void* q = std::realloc(p, n == 0 ? 1 : n);
+  if (q == nullptr) throw std::bad_alloc();
+  return q;
+}
+
+void gmp_free(void* p, std::size_t) { std::free(p); }
 
 // The magnitude of n as an unsigned exponent, also for LONG_MIN.
 unsigned long magnitude(long n) {
@@ -231,6 +256,7 @@ Q Q::of_string(std::string_view s) {
 void Q::pp(Formatter& fmt, const Q& q) { fmt.printf("%s", to_string(q)); }
 
 void init() {
+  mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
   Z::zero();
   Z::one();
   Z::two();

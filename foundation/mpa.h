@@ -180,7 +180,8 @@ class Q {
   mpq_class v_;
 };
 
-// Creates the constants; called once at start-up.
+// Makes GMP throw std::bad_alloc when it cannot allocate (instead of aborting)
+// and creates the constants; called once at start-up.
 void init();
 
 }  // namespace Mpa

@@ -392,7 +392,30 @@ Sym Sym::Bv::mk_const(const Bitv& b) {
   return s;
 }
 
+namespace {
+
+[[noreturn]] void too_wide(const std::string& what) {
+  throw InvalidArgument(what + ": width beyond the bound of " + std::to_string(Sym::Bv::max_width) +
+                        " bits");
+}
+
+}  // namespace
+
+long Sym::Bv::checked_width(long n, const std::string& what) {
+  if (n < 0 || n > max_width) too_wide(what);
+  return n;
+}
+
+long Sym::Bv::conc_width(long n, long m) {
+  const std::string what = "conc[" + std::to_string(n) + "," + std::to_string(m) + "]";
+  checked_width(n, what);
+  checked_width(m, what);
+  if (n > max_width - m) too_wide(what);
+  return n + m;
+}
+
 Sym Sym::Bv::mk_conc(long n, long m) {
+  conc_width(n, m);
   SymTables& t = tables();
   auto key = std::make_pair(n, m);
   auto it = t.conc.find(key);
@@ -403,6 +426,8 @@ Sym Sym::Bv::mk_conc(long n, long m) {
 }
 
 Sym Sym::Bv::mk_sub(long n, long i, long j) {
+  checked_width(
+      n, "sub[" + std::to_string(n) + "," + std::to_string(i) + "," + std::to_string(j) + "]");
   SymTables& t = tables();
   std::array<long, 3> key{n, i, j};
   auto it = t.sub.find(key);

@@ -183,11 +183,25 @@ class Sym {
   };
 
   struct Bv {
+    // The widest vector that a concatenation, an extraction or a declared
+    // variable may have: a setting. Every width the engine computes stays
+    // within it, so no sum of widths overflows, and a constant of that width
+    // still fits in memory (max_width / 8 bytes).
+    static inline long max_width = 1L << 24;
+    // n itself when 0 <= n <= max_width; otherwise throws InvalidArgument
+    // ("<what>: width beyond the bound of <max_width> bits").
+    static long checked_width(long n, const std::string& what);
+    // n + m when both and their sum are within checked_width; otherwise
+    // throws InvalidArgument naming "conc[n,m]".
+    static long conc_width(long n, long m);
+
     // The interned constant with the bits of b (b is copied).
     static Sym mk_const(const Bitv& b);
-    // The interned concatenation of widths n and m.
+    // The interned concatenation of widths n and m; InvalidArgument as
+    // conc_width.
     static Sym mk_conc(long n, long m);
-    // The interned extraction of bits i to j of a vector of width n.
+    // The interned extraction of bits i to j of a vector of width n;
+    // InvalidArgument for n beyond checked_width.
     static Sym mk_sub(long n, long i, long j);
     static bool is(const Sym& s) { return s.kind() == Kind::Bv; }
     static bool is_const(const Sym& s) { return s.op() == Op::Const; }

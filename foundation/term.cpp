@@ -38,10 +38,7 @@ const kav::Var& Term::var() const {
   return *node_->var;
 }
 
-long Term::index() const {
-  if (!is_var()) throw NotFound();
-  return node_->index;
-}
+void Term::index_of_nonvariable() { throw NotFound(); }
 
 const Sym& Term::sym() const {
   if (!is_app()) throw NotFound();
@@ -100,6 +97,7 @@ struct TermTables {
     auto* n = new Term::Node();
     n->index = Term::Var::Index::current++;
     n->hash = n->index;
+    n->shape = Term::Node::kHasVar;
     n->var = key.var;
     Term t{Ref<const Term::Node>(n)};
     table.emplace(std::move(key), t);
@@ -148,12 +146,11 @@ Term Term::Var::mk_const(Th th, std::optional<long> k, const kav::Var::Cnstrnt& 
   return TermTables::intern(tables().konst, i, kav::Var::mk_const(th, i, c));
 }
 
-int Term::Var::compare(const Term& x, const Term& y) {
+void Term::Var::compare_nonvariable(const Term& x, const Term& y) {
   for (const Term* t : {&x, &y})
     if (!t->is_var())
       throw InvalidArgument("Term.Var.compare: getting unique index of nonvariable term " +
                             Term::to_string(*t));
-  return x.index() < y.index() ? -1 : x.index() > y.index() ? 1 : 0;
 }
 
 bool Term::Var::is_external(const Term& t) { return t.is_var() && kav::Var::is_var(t.var()); }
@@ -179,6 +176,10 @@ Dom Term::Var::dom_of(const Term& t) { return kav::Var::dom_of(t.var()); }
 long Term::Var::width_of(const Term& t) { return kav::Var::width_of(t.var()); }
 kav::Var::Cnstrnt Term::Var::cnstrnt_of(const Term& t) { return kav::Var::cnstrnt_of(t.var()); }
 
+std::optional<kav::Var::Cnstrnt> Term::Var::cnstrnt_opt(const Term& t) {
+  return kav::Var::cnstrnt_opt(t.var());
+}
+
 bool Term::Var::is_dom(Dom d, const Term& t) { return t.is_var() && kav::Var::has_dom(d, t.var()); }
 
 // Applications.
@@ -197,6 +198,8 @@ long app_hash(const Sym& f, const std::vector<Term>& args) {
 Term Term::App::mk_app(const Sym& f, std::vector<Term> args) {
   auto* n = new Node();
   n->hash = app_hash(f, args);
+  n->shape = Node::theory_bit(Sym::theory_of(f));
+  for (const Term& a : args) n->shape |= a.node_->shape;
   n->sym = f;
   n->args = std::move(args);
   return Term(Ref<const Node>(n));
@@ -361,11 +364,13 @@ bool Term::subterm(const Term& a, const Term& b) {
 }
 
 bool Term::is_pure(Th th, const Term& t) {
-  return for_all([th](const Term& s) { return s.is_var() || Sym::theory_of(s.sym()) == th; }, t);
+  return (t.node_->shape & ~(Node::kHasVar | Node::theory_bit(th))) == 0;
 }
 
 Term::Status Term::status(const Term& t) {
   if (t.is_var()) return {Status::Kind::Variable, Th::u, Term()};
+  if (is_pure(Sym::theory_of(t.sym()), t))
+    return {Status::Kind::Pure, Sym::theory_of(t.sym()), Term()};
   // A frame is an application whose arguments are being scanned; an
   // argument that completes as Pure of another theory than its parent's is
   // the first offender, and any offender ends the whole scan.
@@ -386,7 +391,14 @@ Term::Status Term::status(const Term& t) {
       continue;
     }
     const Term& a = args[f.i++];
-    if (a.is_app()) stack.push_back({&a, Sym::theory_of(a.sym()), 0});
+    if (!a.is_app()) continue;
+    const Th th = Sym::theory_of(a.sym());
+    // A pure argument holds no offender; it offends only as a whole.
+    if (is_pure(th, a)) {
+      if (!(th == f.th)) return {Status::Kind::Mixed, th, a};
+      continue;
+    }
+    stack.push_back({&a, th, 0});
   }
 }
 

@@ -15,6 +15,8 @@
 //   unreduced; n = 1: s + h1 + 14007; n = 2: s + h1 + h2 + 19007; n = 3:
 //   s + h1 + h2 + h3 + 17007; n >= 4: s + (h1 + ... + hn) + 27008.
 //   Applications are not interned: `Term::eq` compares them structurally.
+// - Every node caches which theories' symbols occur below it and whether a
+//   variable does (`Node::shape`), so purity and groundness cost nothing.
 // - "Unchanged" is identity (`Term::same`); an argument list is unchanged
 //   when it holds the identical terms in the same order (`Term::same_list`).
 // - Three orders: `Term::eq` (hash first, then identity, then structure);
@@ -66,6 +68,11 @@ class Term {
   // Identity of the shared objects.
   bool same(const Term& o) const { return node_ == o.node_; }
   bool is_null() const { return !node_; }
+  // The address of the shared node: a key for memos of one walk over terms
+  // that share sub-terms, never an order.
+  const void* id() const { return node_.get(); }
+  // More than one reference holds the node: a walk may meet it again.
+  bool is_shared() const;
 
   // The variable of a variable term; NotFound for an application.
   const kav::Var& var() const;
@@ -123,6 +130,8 @@ class Term {
   static bool occurs(const Term& a, const Term& b) { return subterm(a, b); }
   // Every function symbol of t belongs to th (variables allowed).
   static bool is_pure(Th th, const Term& t);
+  // Some variable occurs in t (t itself when it is one).
+  static bool has_var(const Term& t);
 
   // The classification of a term by theory.
   struct Status;
@@ -198,6 +207,9 @@ class Term {
     // By index; InvalidArgument("Term.Var.compare: getting unique index of
     // nonvariable term <t>") when either is an application.
     static int compare(const Term& x, const Term& y);
+    // Throws compare's InvalidArgument for the first of x, y that is no
+    // variable.
+    static void compare_nonvariable(const Term& x, const Term& y);
     struct Ord {
       using Elt = Term;
       static int compare(const Term& a, const Term& b) { return Var::compare(a, b); }
@@ -224,6 +236,8 @@ class Term {
     static Dom dom_of(const Term& t);
     static long width_of(const Term& t);
     static kav::Var::Cnstrnt cnstrnt_of(const Term& t);
+    // cnstrnt_of without the throw: nothing for an unconstrained variable.
+    static std::optional<kav::Var::Cnstrnt> cnstrnt_opt(const Term& t);
     // A variable of domain d; false otherwise, never throws.
     static bool is_dom(Dom d, const Term& t);
     static bool is_int(const Term& t) { return is_dom(Dom::Int, t); }
@@ -285,6 +299,8 @@ class Term {
   explicit Term(Ref<const Node> n) : node_(std::move(n)) {}
   // eq once the hashes agree and the objects differ.
   static bool eq_structural(const Term& a, const Term& b);
+  // The throws of index and Var::compare, out of line.
+  [[noreturn]] static void index_of_nonvariable();
   friend struct TermTables;
   Ref<const Node> node_;
 };
@@ -292,6 +308,16 @@ class Term {
 struct Term::Node : RefCounted {
   long hash = 0;
   long index = -1;  // variables: the unique index; applications: -1
+  // Of the whole term, computed once when it is built: one bit for each
+  // theory whose symbols occur in it (`theory_bit`) and `kHasVar` when a
+  // variable does, so purity and groundness are answered without a walk.
+  unsigned shape = 0;
+  static constexpr unsigned kHasVar = 1u << 9;
+  static unsigned theory_bit(Th th) {
+    return 1u << (th.group() == Th::Group::Uninterpreted ? 0
+                  : th.group() == Th::Group::Shostak     ? 1 + th.index()
+                                                         : 7 + th.index());
+  }
   std::optional<kav::Var> var;
   Sym sym;
   std::vector<Term> args;
@@ -300,9 +326,21 @@ struct Term::Node : RefCounted {
 };
 
 inline bool Term::is_var() const { return node_->index >= 0; }
+// Inline: every ordered map keyed by variables compares through these.
+inline long Term::index() const {
+  if (!is_var()) index_of_nonvariable();
+  return node_->index;
+}
+inline int Term::Var::compare(const Term& x, const Term& y) {
+  if (!x.is_var() || !y.is_var()) compare_nonvariable(x, y);
+  const long i = x.node_->index, j = y.node_->index;
+  return i < j ? -1 : i > j ? 1 : 0;
+}
 inline bool Term::is_app() const { return node_->index < 0; }
 inline bool Term::is_const() const { return is_app() && node_->args.empty(); }
 inline long Term::hash() const { return node_->hash; }
+inline bool Term::is_shared() const { return node_->ref_count() > 1; }
+inline bool Term::has_var(const Term& t) { return (t.node_->shape & Node::kHasVar) != 0; }
 inline bool Term::eq(const Term& a, const Term& b) {
   if (a.node_->hash != b.node_->hash) return false;
   return a.node_ == b.node_ || eq_structural(a, b);

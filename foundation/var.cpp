@@ -137,6 +137,12 @@ Var::Cnstrnt Var::cnstrnt_of(const Var& x) {
   return c;
 }
 
+std::optional<Var::Cnstrnt> Var::cnstrnt_opt(const Var& x) {
+  Cnstrnt c = effective(x, x.cnstrnt_, x.slack_);
+  if (c.kind() == Cnstrnt::Kind::Unconstrained) return std::nullopt;
+  return c;
+}
+
 Dom Var::dom_of(const Var& x) {
   Cnstrnt c = effective(x, x.cnstrnt_, x.slack_);
   if (c.kind() != Cnstrnt::Kind::Real) throw NotFound();

@@ -108,6 +108,8 @@ class Var {
   // The constraint (Real Int for a zero slack, Real d for a nonneg slack of
   // d); throws NotFound when it is Unconstrained.
   static Cnstrnt cnstrnt_of(const Var& x);
+  // The constraint, or nothing where cnstrnt_of throws.
+  static std::optional<Cnstrnt> cnstrnt_opt(const Var& x);
   // The domain; throws NotFound when there is none.
   static Dom dom_of(const Var& x);
   // The width of a bit-vector External, Rename or Fresh; throws NotFound

@@ -1,6 +1,8 @@
 #include "inference/arr.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "foundation/atom.h"
 #include "foundation/error.h"
@@ -23,26 +25,19 @@ Eqs all_entries(const Set& s) {
   return out;
 }
 
+// Most entries are not of the kind asked for: the shape is tested before
+// taking it apart, so that a miss costs no throw.
 std::optional<UpdateView> as_update(const Partition& p, const Fact::Equal& e) {
-  try {
-    return d_update(p, e);
-  } catch (const NotFound&) {
-    return std::nullopt;
-  }
+  if (!Funarr::is_update(e.rhs)) return std::nullopt;
+  return d_update(p, e);
 }
 std::optional<SelectView> as_select(const Partition& p, const Fact::Equal& e) {
-  try {
-    return d_select(p, e);
-  } catch (const NotFound&) {
-    return std::nullopt;
-  }
+  if (!Funarr::is_select(e.rhs)) return std::nullopt;
+  return d_select(p, e);
 }
 std::optional<CreateView> as_create(const Partition& p, const Fact::Equal& e) {
-  try {
-    return d_create(p, e);
-  } catch (const NotFound&) {
-    return std::nullopt;
-  }
+  if (!Funarr::is_create(e.rhs)) return std::nullopt;
+  return d_create(p, e);
 }
 
 // The two terms are variables of one class: the justification.
@@ -51,16 +46,32 @@ std::optional<Jst> same_class(const Partition& p, const Term& a, const Term& b) 
   return p.is_equal(a, b);
 }
 
+// Each new consequence goes in front: acc holds them newest first once
+// newest_first has turned it round (appending and one reversal instead of an
+// insertion at the front each time).
 void push(Eqs& acc, const Term& a, const Term& b, const Jst& rho) {
-  acc.insert(acc.begin(), Fact::Equal::make(a, b, rho));
+  acc.push_back(Fact::Equal::make(a, b, rho));
 }
 
-// The definitions of the variables of a's class, in store order.
+Eqs newest_first(Eqs acc) {
+  std::reverse(acc.begin(), acc.end());
+  return acc;
+}
+
+// The definitions of the variables of a's class, in store order (increasing
+// left variable): looked up member by member, not found by a scan of the
+// store.
 Eqs class_entries(const Partition& p, const Set& s, const Term& a) {
   Eqs out;
   if (!a.is_var()) return out;
-  for (const Fact::Equal& e : all_entries(s))
-    if (same_class(p, e.lhs, a)) out.push_back(e);
+  p.v_of().iter(
+      [&](const Term& z) {
+        if (const Fact::Equal* e = s.lookup(z)) out.push_back(*e);
+      },
+      a);
+  std::sort(out.begin(), out.end(), [](const Fact::Equal& x, const Fact::Equal& y) {
+    return Term::Var::Ord::compare(x.lhs, y.lhs) < 0;
+  });
   return out;
 }
 
@@ -170,7 +181,7 @@ Eqs T::of_equal(const Fact::Equal& e, const Partition& p, const Set& s) {
   } else if (auto c = as_create(p, e)) {
     of_create(*c, p, s, acc);
   }
-  return acc;
+  return newest_first(std::move(acc));
 }
 
 Eqs T::of_var_equal(const Fact::Equal& e, const Partition& p, const Set& s) {
@@ -211,7 +222,7 @@ Eqs T::of_var_equal(const Fact::Equal& e, const Partition& p, const Set& s) {
       }
     }
   }
-  return acc;
+  return newest_first(std::move(acc));
 }
 
 Eqs T::of_var_diseq(const Fact::Diseq& d, const Partition& p, const Set& s) {
@@ -234,7 +245,7 @@ Eqs T::of_var_diseq(const Fact::Diseq& d, const Partition& p, const Set& s) {
       }
     }
   }
-  return acc;
+  return newest_first(std::move(acc));
 }
 
 Clause T::disjunction(const Partition& p, const Set& s) {

@@ -1,6 +1,7 @@
 #include "inference/combine.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "foundation/error.h"
 #include "foundation/exc.h"
@@ -155,8 +156,10 @@ namespace {
 // One application being canonized: its arguments are canonized left to
 // right into `args`; `rho` joins every justification met below it.
 struct Frame {
-  explicit Frame(Term t0) : t(std::move(t0)) {}
+  explicit Frame(Term t0, bool shared0 = false) : t(std::move(t0)), shared(shared0) {}
   Term t;
+  // Other references held t when it was met: the walk may meet it again.
+  bool shared;
   size_t next = 0;
   std::vector<Term> args;
   bool changed = false;
@@ -191,6 +194,9 @@ std::pair<Term, Jst> can_app(const Config& cfg, Frame& fr) {
 
 std::pair<Term, Jst> can_walk(const Config& cfg, const Term& t) {
   if (t.is_var()) return cfg.p.find(t);
+  // The canonical forms of shared applications, so that a term built by
+  // sharing costs its distinct sub-terms, not its unfolded size.
+  std::unordered_map<const void*, std::pair<Term, Jst>> done;
   std::vector<Frame> stack;
   stack.emplace_back(t);
   std::pair<Term, Jst> out;
@@ -199,6 +205,7 @@ std::pair<Term, Jst> can_walk(const Config& cfg, const Term& t) {
     Frame& fr = stack.back();
     if (fr.next == fr.t.args().size()) {
       out = can_app(cfg, fr);
+      if (fr.shared) done.emplace(fr.t.id(), out);
       stack.pop_back();
       if (stack.empty()) return out;
       Frame& up = stack.back();
@@ -208,7 +215,14 @@ std::pair<Term, Jst> can_walk(const Config& cfg, const Term& t) {
     }
     const Term& a = fr.t.args()[fr.next++];
     if (a.is_app()) {
-      stack.emplace_back(a);
+      const bool shared = a.is_shared();
+      auto it = shared ? done.find(a.id()) : done.end();
+      if (it == done.end()) {
+        stack.emplace_back(a, shared);
+        continue;
+      }
+      fr.rho = Jst::dep2(fr.rho, it->second.second);
+      fr.args.push_back(it->second.first);
       continue;
     }
     auto [b, beta] = cfg.p.find(a);

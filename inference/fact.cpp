@@ -1,6 +1,7 @@
 #include "inference/fact.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -95,8 +96,13 @@ std::pair<Term, Jst> Fact::instantiate(const Equal& e, const Term& a) {
   struct Frame {
     Term t;
     std::vector<Term> done;
+    // Other references held t when it was met: it may be met again.
+    bool shared;
   };
   std::vector<Frame> stack;
+  // The results of the shared applications already rebuilt, so that a term
+  // built by sharing costs its distinct sub-terms.
+  std::unordered_map<const void*, Term> rebuilt;
   Term out;
   // The result of a leaf in `out` (true), or a frame pushed for t (false).
   auto enter = [&](const Term& t) {
@@ -107,7 +113,12 @@ std::pair<Term, Jst> Fact::instantiate(const Equal& e, const Term& a) {
     } else if (t.args().empty()) {
       out = rebuild(t, t.args());
     } else {
-      stack.push_back({t, {}});
+      const bool shared = t.is_shared();
+      if (auto it = shared ? rebuilt.find(t.id()) : rebuilt.end(); it != rebuilt.end()) {
+        out = it->second;
+        return true;
+      }
+      stack.push_back({t, {}, shared});
       return false;
     }
     return true;
@@ -116,13 +127,14 @@ std::pair<Term, Jst> Fact::instantiate(const Equal& e, const Term& a) {
     while (!stack.empty()) {
       size_t i = stack.back().done.size();
       if (i < stack.back().t.args().size()) {
-        Term arg = stack.back().t.args()[i];
+        const Term& arg = stack.back().t.args()[i];
         if (enter(arg)) stack.back().done.push_back(out);
         continue;
       }
       Frame fr = std::move(stack.back());
       stack.pop_back();
       out = rebuild(fr.t, keep_suffix(std::move(fr.done), fr.t.args()));
+      if (fr.shared) rebuilt.emplace(fr.t.id(), out);
       if (!stack.empty()) stack.back().done.push_back(out);
     }
   }

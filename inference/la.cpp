@@ -346,15 +346,26 @@ void La::propagate(const Eqn& e) {
   toplevel([&] { compose(Eqn{x, y, e.rho}); });
 }
 
-void La::nonneg(const Fact::Nonneg& c) {
-  switch (static_cast<Three::Value>(Arith::is_nonneg(c.term))) {
+namespace {
+
+// Whether a sign constraint that Arith decides as t still needs processing:
+// Yes holds already, No is inconsistent with the constraint's reasons rho.
+bool undecided(Three t, const Jst& rho) {
+  switch (static_cast<Three::Value>(t)) {
     case Three::Yes:
-      return;
+      return false;
     case Three::No:
-      throw Jst::Inconsistent(c.rho);
+      throw Jst::Inconsistent(rho);
     case Three::X:
       break;
   }
+  return true;
+}
+
+}  // namespace
+
+void La::nonneg(const Fact::Nonneg& c) {
+  if (!undecided(Arith::is_nonneg(c.term), c.rho)) return;
   Fact::Nonneg c1 = Fact::Nonneg::map([](const Term& t) { return can(t); }, c);
   toplevel([&] { process_nonneg(c1.term, c1.rho); });
 }
@@ -362,14 +373,7 @@ void La::nonneg(const Fact::Nonneg& c) {
 void La::pos(const Fact::Pos& c) {
   Three t = Arith::is_pos(c.term);
   if (t == Three::X && Arith::is_nonneg(c.term) == Three::Yes && is_nonzero(c.term)) t = Three::Yes;
-  switch (static_cast<Three::Value>(t)) {
-    case Three::Yes:
-      return;
-    case Three::No:
-      throw Jst::Inconsistent(c.rho);
-    case Three::X:
-      break;
-  }
+  if (!undecided(t, c.rho)) return;
   Fact::Pos c1 = Fact::Pos::map([](const Term& u) { return can(u); }, c);
   toplevel([&] { process_pos(c1.term, c1.rho); });
 }

@@ -8,6 +8,9 @@
 // - The dependency index (`Use`) maps a variable y to the non-empty set of
 //   the x whose right-hand side contains y, exactly; an entry that would
 //   become empty is removed.
+// - The inverse index maps each right-hand side b to the set of the x with
+//   x = b, exactly, so that looking a right side up costs a search, not a
+//   scan; an inverse look-up answers the least such x.
 // - `Make<Ext>` is generic over the extension policy Ext: `using T`, `pp`,
 //   `empty`, `update(value, new equation)` and `restrict(value, removed
 //   equation)`; `Set` is the instance without extension.
@@ -211,8 +214,17 @@ class Make {
   // x = b stored, the index and the extension kept up to date.
   void add(const Fact::Equal& e);
 
+  // The inverse index: a right-hand side to the left variables solved
+  // to it, exactly; an entry that would become empty is removed.
+  struct InvEntry {
+    Term::Var::Set s;
+  };
+  void inv_add(const Term& x, const Term& b);
+  void inv_remove(const Term& x, const Term& b);
+
   Term::Var::Map<Fact::Equal> find_;
   Use dep_;
+  Term::Map<InvEntry> inv_;
   ExtT ext_;
 };
 
@@ -249,32 +261,14 @@ std::vector<Fact::Equal> Make<Ext>::to_list() const {
 
 template <class Ext>
 std::optional<std::pair<Term, Jst>> Make<Ext>::inv_opt(const Term& a) const {
-  std::optional<std::pair<Term, Jst>> r;
-  if (a.is_const()) {
-    find_.for_all([&](const Term& x, const Fact::Equal& e) {
-      if (!Term::eq(e.rhs, a)) return true;
-      r.emplace(x, e.rho);
-      return false;
-    });
-    return r;
-  }
-  Term y;
-  if (a.is_var()) {
-    y = a;
-  } else {
-    try {
-      y = Term::choose([](const Term& t) { return t.is_var(); }, a);
-    } catch (const NotFound&) {
-      return r;
-    }
-  }
-  dep(y).for_all([&](const Term& x) {
-    const Fact::Equal* e = lookup(x);
-    if (!e || !Term::eq(e->rhs, a)) return true;
-    r.emplace(x, e->rho);
-    return false;
-  });
-  return r;
+  // An application over no variable is never looked for: no variable's
+  // index entry would lead to it.
+  if (a.is_app() && !a.is_const() && !Term::has_var(a)) return std::nullopt;
+  const InvEntry* entry = inv_.lookup(a);
+  if (!entry) return std::nullopt;
+  // The least left variable, as a walk in increasing order would meet it.
+  const Term& x = entry->s.min_elt();
+  return std::make_pair(x, find_.find(x).rho);
 }
 
 template <class Ext>
@@ -338,6 +332,24 @@ Fact::Equal Make<Ext>::Dep::choose(const Make& s, P&& p, const Term& y) {
 }
 
 template <class Ext>
+void Make<Ext>::inv_add(const Term& x, const Term& b) {
+  const InvEntry* entry = inv_.lookup(b);
+  if (!entry) {
+    inv_ = inv_.add(b, {Term::Var::Set::singleton(x)});
+  } else if (!entry->s.mem(x)) {
+    inv_ = inv_.add(b, {entry->s.add(x)});
+  }
+}
+
+template <class Ext>
+void Make<Ext>::inv_remove(const Term& x, const Term& b) {
+  const InvEntry* entry = inv_.lookup(b);
+  if (!entry || !entry->s.mem(x)) return;
+  Term::Var::Set rest = entry->s.remove(x);
+  inv_ = rest.is_empty() ? inv_.remove(b) : inv_.add(b, {std::move(rest)});
+}
+
+template <class Ext>
 void Make<Ext>::add(const Fact::Equal& e) {
   const Term& x = e.lhs;
   if (!x.is_var()) return;
@@ -345,11 +357,14 @@ void Make<Ext>::add(const Fact::Equal& e) {
     Fact::Equal e_old = *old;
     dep_ = dep_.remove_but(e.rhs, x, e_old.rhs).add(x, e.rhs);
     find_ = find_.add(x, e);
+    inv_remove(x, e_old.rhs);
+    inv_add(x, e.rhs);
     ext_ = Ext::update(Ext::restrict(ext_, e_old), e);
     return;
   }
   dep_ = dep_.add(x, e.rhs);
   find_ = find_.add(x, e);
+  inv_add(x, e.rhs);
   ext_ = Ext::update(ext_, e);
 }
 
@@ -360,6 +375,7 @@ void Make<Ext>::restrict(const Term& x) {
   Fact::Equal e = *old;
   find_ = find_.remove(x);
   dep_ = dep_.remove(x, e.rhs);
+  inv_remove(x, e.rhs);
   ext_ = Ext::restrict(ext_, e);
 }
 

@@ -1,6 +1,7 @@
 #include "inference/u.h"
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/error.h"
@@ -61,6 +62,8 @@ std::pair<Term, Jst> U::name(const Term& a) {
   struct Frame {
     Term t;
     std::vector<Term> done;
+    // Other references held t when it was met: it may be met again.
+    bool shared = false;
   };
   // The name of t when it needs no flattening (a variable, or an
   // application the store already names).
@@ -84,6 +87,9 @@ std::pair<Term, Jst> U::name(const Term& a) {
   };
   // The first lookup on the root is the inverse lookup of an application.
   if (auto y = shallow(a)) return {*y, hyps};
+  // The names of the shared applications already flattened: a term built
+  // by sharing is flattened once per distinct sub-term.
+  std::unordered_map<const void*, Term> named;
   std::vector<Frame> stack;
   stack.push_back({a, {}});
   Term result;
@@ -92,10 +98,14 @@ std::pair<Term, Jst> U::name(const Term& a) {
     const std::vector<Term>& al = top.t.args();
     if (top.done.size() < al.size()) {
       const Term& arg = al[top.done.size()];
-      if (auto y = shallow(arg)) {
+      const bool shared = arg.is_shared();
+      auto it = shared ? named.find(arg.id()) : named.end();
+      if (it != named.end()) {
+        top.done.push_back(it->second);
+      } else if (auto y = shallow(arg)) {
         top.done.push_back(*y);
       } else {
-        stack.push_back({arg, {}});
+        stack.push_back({arg, {}, shared});
       }
       continue;
     }
@@ -108,6 +118,7 @@ std::pair<Term, Jst> U::name(const Term& a) {
     Term b = Term::eql(bl, al) ? top.t : Term::App::mk_app(top.t.sym(), std::move(bl));
     Term x = mk_rename();
     update(Fact::Equal::make(x, b, Jst::dep0()));
+    if (top.shared) named.emplace(top.t.id(), x);
     stack.pop_back();
     if (stack.empty()) {
       result = x;

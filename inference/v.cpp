@@ -82,16 +82,25 @@ const V& V::empty() {
 
 std::pair<Term, Jst> V::find(const Term& x) const {
   if (x.is_var()) {
-    if (const Link* l = post_.lookup(x)) return {l->rep, l->rho};
+    if (const Member* m = member_.lookup(x)) {
+      const Term& rep = classes_.lookup(m->cid)->rep;
+      if (!Term::eq(rep, x)) return {rep, m->rho};
+    }
   }
   return {x, Jst::dep0()};
 }
 
-std::pair<Var::Cnstrnt, Jst> V::cnstrnt(const Term& x) const {
-  if (!x.is_var()) throw NotFound();
+std::optional<std::pair<Var::Cnstrnt, Jst>> V::cnstrnt_opt(const Term& x) const {
+  if (!x.is_var()) return std::nullopt;
   auto [y, rho] = find(x);
-  if (const Constraint* c = cnstrnt_.lookup(y)) return {c->c, Jst::dep2(rho, c->rho)};
-  return {Term::Var::cnstrnt_of(y), rho};
+  if (const Constraint* c = cnstrnt_.lookup(y)) return std::pair{c->c, Jst::dep2(rho, c->rho)};
+  if (auto c = Term::Var::cnstrnt_opt(y)) return std::pair{*c, rho};
+  return std::nullopt;
+}
+
+std::pair<Var::Cnstrnt, Jst> V::cnstrnt(const Term& x) const {
+  if (auto c = cnstrnt_opt(x)) return *c;
+  throw NotFound();
 }
 
 std::optional<Jst> V::is_equal(const Term& x, const Term& y) const {
@@ -101,35 +110,47 @@ std::optional<Jst> V::is_equal(const Term& x, const Term& y) const {
   return std::nullopt;
 }
 
-bool V::is_canonical(const Term& x) const { return !x.is_var() || !post_.mem(x); }
+bool V::is_canonical(const Term& x) const {
+  if (!x.is_var()) return true;
+  const Class* c = class_of(x);
+  return !c || Term::eq(c->rep, x);
+}
 
 std::pair<Term, Jst> V::post(const Term& x) const {
-  if (!x.is_var()) throw NotFound();
-  const Link& l = post_.find(x);
-  return {l.rep, l.rho};
+  if (is_canonical(x)) throw NotFound();
+  return find(x);
 }
 
 const V::Pre& V::pre(const Term& y) const {
   if (!y.is_var()) throw NotFound();
-  return pre_.find(y);
+  const Class* c = class_of(y);
+  if (!c || !Term::eq(c->rep, y)) throw NotFound();
+  return c->members;
 }
 
 V::Pre V::inv(const Term& y) const {
   if (!y.is_var()) return Pre();
-  const Pre* p = pre_.lookup(y);
-  return p ? *p : Pre();
+  const Class* c = class_of(y);
+  return c && Term::eq(c->rep, y) ? c->members : Pre();
 }
 
 std::vector<std::pair<Term, std::vector<Term>>> V::to_list() const {
   std::vector<std::pair<Term, std::vector<Term>>> out;
-  pre_.iter([&out](const Term& y, const Pre& xs) { out.emplace_back(y, xs.elements()); });
+  member_.iter([&](const Term& y, const Member& m) {
+    const Class& c = *classes_.lookup(m.cid);
+    if (Term::eq(c.rep, y)) out.emplace_back(y, c.members.elements());
+  });
   return {out.rbegin(), out.rend()};
 }
 
 std::vector<Fact::Equal> V::to_equalities() const {
   std::vector<Fact::Equal> out;
-  post_.iter(
-      [&out](const Term& x, const Link& l) { out.push_back(Fact::Equal::make(x, l.rep, l.rho)); });
+  fold(
+      [&out](const Term& x, const std::pair<Term, Jst>& l, int a) {
+        out.push_back(Fact::Equal::make(x, l.first, l.second));
+        return a;
+      },
+      0);
   return {out.rbegin(), out.rend()};
 }
 
@@ -140,7 +161,7 @@ std::vector<std::pair<Term, Var::Cnstrnt>> V::cnstrnts() const {
 }
 
 void V::pp(Formatter& fmt, const V& s) {
-  if (s.post_.is_empty()) return;
+  if (s.member_.is_empty()) return;
   if (Fact::print_justification) {
     Pretty::set(fmt, Fact::Equal::pp, s.to_equalities());
   } else {
@@ -169,17 +190,8 @@ void V::union_(const Fact::Equal& e) {
   // The constraint first: it is the only step that can fail, and then
   // nothing is written.
   Term::Var::Map<Constraint> cnstrnt = cnstrnt_;
-  std::optional<std::pair<Var::Cnstrnt, Jst>> cx;
-  try {
-    cx = this->cnstrnt(x);
-  } catch (const NotFound&) {
-  }
-  if (cx) {
-    std::optional<std::pair<Var::Cnstrnt, Jst>> cy;
-    try {
-      cy = this->cnstrnt(y);
-    } catch (const NotFound&) {
-    }
+  if (auto cx = cnstrnt_opt(x)) {
+    auto cy = cnstrnt_opt(y);
     if (!cy) {
       cnstrnt = cnstrnt.remove(x).add(y, {cx->first, Jst::dep2(rho, cx->second)});
     } else if (Var::Cnstrnt::sub(cy->first, cx->first)) {
@@ -198,39 +210,74 @@ void V::union_(const Fact::Equal& e) {
   Term::Var::Set removable = removable_;
   if (garbage_collection_enabled && Term::Var::is_internal(x)) removable = removable.add(x);
 
-  Pre xs = inv(x);
-  Term::Var::Map<Link> post = post_.add(x, {y, rho});
-  xs.iter([&](const Term& z) {
-    const Jst& tau = post_.find(z).rho;
-    post = post.add(z, {y, Jst::dep2(tau, rho)});
-  });
+  const Member* mx = member_.lookup(x);
+  const Member* my = member_.lookup(y);
+  const Class cx = mx ? *classes_.lookup(mx->cid) : Class{x, Pre(), 1, true};
+  const Class cy = my ? *classes_.lookup(my->cid) : Class{y, Pre(), 1, true};
 
-  Pre ys = inv(y);
-  Term::Var::Map<Pre> pre = pre_.remove(x).add(y, Pre::add(x, Pre::union_(ys, xs)));
+  // The members of x's class now rest on rho as well; a union with the
+  // empty set, or with anything in proof mode No when they are all empty
+  // already, leaves their justifications as they are.
+  const bool rejustify = Jst::Mode::is_none() ? !cx.unjustified : !rho.is_empty();
+  const bool unjustified =
+      cy.unjustified && rho.is_empty() && (rejustify ? Jst::Mode::is_none() : cx.unjustified);
 
-  post_ = std::move(post);
-  pre_ = std::move(pre);
+  // The larger class keeps its id, and only the other one's members move.
+  const bool keep_x = mx && cx.size > cy.size;
+  const long cid = keep_x ? mx->cid : my ? my->cid : next_cid_++;
+  Term::Var::Map<Member> member = member_;
+  Ptmap<Class> classes = classes_;
+  member = member.add(x, {cid, rho});
+  if (rejustify || !keep_x) {
+    cx.members.iter([&](const Term& z) {
+      const Jst& tau = member_.lookup(z)->rho;
+      member = member.add(z, {cid, rejustify ? Jst::dep2(tau, rho) : tau});
+    });
+  }
+  if (keep_x) {
+    member = member.add(y, {cid, Jst()});
+    cy.members.iter([&](const Term& z) { member = member.add(z, {cid, member_.lookup(z)->rho}); });
+    if (my) classes = classes.remove(my->cid);
+  } else {
+    if (!my) member = member.add(y, {cid, Jst()});
+    if (mx) classes = classes.remove(mx->cid);
+  }
+  classes = classes.add(
+      cid, {y, Pre::add(x, Pre::union_(cy.members, cx.members)), cx.size + cy.size, unjustified});
+
+  member_ = std::move(member);
+  classes_ = std::move(classes);
   cnstrnt_ = std::move(cnstrnt);
   removable_ = std::move(removable);
 }
 
 void V::restrict(const Term& x) {
   if (!x.is_var()) return;
-  const Link* l = post_.lookup(x);
-  if (!l) return;
-  Term y = l->rep;
+  const Member* m = member_.lookup(x);
+  if (!m) return;
+  const long cid = m->cid;
+  const Class c = *classes_.lookup(cid);
+  if (Term::eq(c.rep, x)) return;
   Trace::msg("v", "Remove", Term::pp, x);
   removable_ = removable_.remove(x);
-  post_ = post_.remove(x);
-  Pre rest = Pre::remove(x, inv(y));
-  pre_ = rest.is_empty() ? pre_.remove(y) : pre_.add(y, rest);
+  member_ = member_.remove(x);
+  Pre rest = Pre::remove(x, c.members);
+  if (rest.is_empty()) {
+    member_ = member_.remove(c.rep);
+    classes_ = classes_.remove(cid);
+  } else {
+    classes_ = classes_.add(cid, {c.rep, rest, c.size - 1, c.unjustified});
+  }
 }
 
 V V::diff(const V& s1, const V& s2) {
   V out;
-  s1.post_.iter([&](const Term& x, const Link& l) {
-    if (!s2.is_equal(x, l.rep)) out.union_({x, l.rep, l.rho});
-  });
+  s1.fold(
+      [&](const Term& x, const std::pair<Term, Jst>& l, int a) {
+        if (!s2.is_equal(x, l.first)) out.union_({x, l.first, l.second});
+        return a;
+      },
+      0);
   return out;
 }
 

@@ -4,21 +4,27 @@
 // delete.
 //
 // Representation and invariants:
-// - `post` maps every non-canonical variable x to its class representative y
-//   and the justification of x = y. It is flat: a representative is never a
-//   key of `post`, so `find` needs one look-up.
-// - `pre` maps every representative y with other members to the set of the
-//   x whose `post` entry is y (x in pre(y) exactly when post(x) = (y, _)).
+// - Every variable of a class with more than one member has an entry in
+//   `member`: the class's id and the justification of its equality with the
+//   class representative (empty for the representative itself). A variable
+//   without an entry is alone in its class, so `find` needs two look-ups.
+// - `classes` maps a class id to the class: its representative, the set of
+//   its other members (the `Pre` set), its size, and whether every member's
+//   justification is empty. The id of a class survives when a smaller class
+//   joins it, whichever side's representative the caller keeps, so a merge
+//   relinks the members of the smaller class only, and rewrites the
+//   justifications of the joining side only where they change.
 // - `cnstrnt` holds the constraint of a class, keyed by its representative,
 //   with its justification; a class without an entry has the declared
 //   constraint of its representative, if any.
 // - `removable` holds the internal variables merged away while
 //   `garbage_collection_enabled` was set.
-// - A `V` is a value of four persistent maps and sets: copying it is O(1),
-//   and an update changes only the value it is called on, replacing just the
-//   maps it touches, never a copy taken earlier. `eq` is the identity of the
-//   `post` maps, so an update that changes nothing leaves `eq` true. An
-//   update that raises leaves the value as it was.
+// - A `V` is a value of persistent maps and sets: copying it is O(1), and an
+//   update changes only the value it is called on, replacing just the maps
+//   it touches, never a copy taken earlier. `eq` is the identity of the
+//   `member` maps, which every change replaces, so an update that changes
+//   nothing leaves `eq` true. An update that raises leaves the value as it
+//   was.
 #pragma once
 
 #include <optional>
@@ -28,6 +34,7 @@
 #include "foundation/error.h"
 #include "foundation/formatter.h"
 #include "foundation/jst.h"
+#include "foundation/ptmap.h"
 #include "foundation/ref.h"
 #include "foundation/term.h"
 #include "foundation/var.h"
@@ -97,9 +104,9 @@ class V {
   static inline bool garbage_collection_enabled = true;
 
   // Both hold the identical post map.
-  static bool eq(const V& a, const V& b) { return a.post_.same(b.post_); }
-  bool is_empty() const { return post_.is_empty(); }
-  // An independent value with the same four maps.
+  static bool eq(const V& a, const V& b) { return a.member_.same(b.member_); }
+  bool is_empty() const { return member_.is_empty(); }
+  // An independent value with the same maps.
   V copy() const { return *this; }
 
   // The representative of x and the justification of x = it; (x, empty)
@@ -117,9 +124,13 @@ class V {
   // f(x, (y, rho), acc) over the post entries in increasing order of x.
   template <class F, class A>
   A fold(F&& f, A acc) const {
-    return post_.fold([&f](const Term& x, const Link& l,
-                           A a) { return f(x, std::pair<Term, Jst>(l.rep, l.rho), std::move(a)); },
-                      std::move(acc));
+    return member_.fold(
+        [this, &f](const Term& x, const Member& m, A a) {
+          const Term& rep = classes_.lookup(m.cid)->rep;
+          if (Term::eq(rep, x)) return a;
+          return f(x, std::pair<Term, Jst>(rep, m.rho), std::move(a));
+        },
+        std::move(acc));
   }
   // Over x's class: the representative first, then the other members in the
   // member set's order.
@@ -171,20 +182,36 @@ class V {
  private:
   void union_(const Fact::Equal& e);
   void restrict(const Term& x);
+  std::optional<std::pair<Var::Cnstrnt, Jst>> cnstrnt_opt(const Term& x) const;
 
   // Map values without ==, so that a rebinding is never compared
   // structurally.
-  struct Link {
+  struct Member {
+    long cid;
+    Jst rho;  // of the equality with the representative
+  };
+  struct Class {
     Term rep;
-    Jst rho;
+    Pre members;  // all but rep
+    long size;
+    bool unjustified;  // every member's rho is empty
   };
   struct Constraint {
     Var::Cnstrnt c;
     Jst rho;
   };
+  // The class of the variable x, or null when x is alone in its class.
+  const Class* class_of(const Term& x) const {
+    const Member* m = member_.lookup(x);
+    return m ? classes_.lookup(m->cid) : nullptr;
+  }
 
-  Term::Var::Map<Link> post_;
-  Term::Var::Map<Pre> pre_;
+  // Class ids are never reused, so a copy taken before a merge never meets
+  // an id of a different class.
+  static inline long next_cid_ = 0;
+
+  Term::Var::Map<Member> member_;
+  Ptmap<Class> classes_;
   Term::Var::Map<Constraint> cnstrnt_;
   Term::Var::Set removable_;
 };

@@ -27,8 +27,8 @@ std::vector<int>& result_buffer() {
 }  // namespace
 
 SatTheoryCallbacks sat_empty_theory() {
-  return SatTheoryCallbacks{no_op, no_op,     no_op, accept, accept,     no_op,
-                            no,    zero_size, no,    empty,  unconnected};
+  return SatTheoryCallbacks{no_op,     no_op, no_op, accept,      accept,  no_op,  no,
+                            zero_size, no,    empty, unconnected, nullptr, nullptr};
 }
 
 SatTheoryCallbacks sat_theory = sat_empty_theory();
@@ -59,6 +59,23 @@ void KAVInterface::compute_associated_formulas_info() {
       if (x != y && sat_theory.is_connected(atom_of(x), atom_of(y)) != 0)
         associated_formulas_[x].push_back(y);
   SAT_associated_formulas_time = seconds(processor_clock() - start);
+}
+
+bool KAVInterface::add_formula(int lit) {
+  if (atom_set_.count(lit) != 0) return false;
+  set_formula(lit);
+  if (explain_mode) return true;
+  auto atom_of = [this](int l) {
+    return formula_manager->formula(static_cast<unsigned>(l < 0 ? -l : l)).atom;
+  };
+  for (int y : atoms_) {
+    if (y == lit) continue;
+    if (sat_theory.is_connected(atom_of(lit), atom_of(y)) != 0)
+      associated_formulas_[lit].push_back(y);
+    if (sat_theory.is_connected(atom_of(y), atom_of(lit)) != 0)
+      associated_formulas_[y].push_back(lit);
+  }
+  return true;
 }
 
 bool KAVInterface::assert_formula(int lit, bool scratch) {

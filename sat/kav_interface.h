@@ -6,7 +6,8 @@
 // precomputes which atoms share variables. It reaches the engine only through
 // the process-wide table of theory callbacks, sat_theory: plain function
 // pointers, which the engine side installs and tests replace by a mock. The
-// default table is the empty theory, which accepts every assignment.
+// default table is the empty theory, which accepts every assignment and
+// offers no case split.
 #pragma once
 
 #include <unordered_map>
@@ -30,6 +31,12 @@ struct SatTheoryCallbacks {
   int (*explain_pop)();
   int (*explain_is_empty)();
   int (*is_connected)(int atom1, int atom2);  // a variable of atom1 occurs in atom2
+  // Asked before a model is reported: -1 the question cannot be settled, 0
+  // the assignment is accepted, n > 0 the number of items that split_pop
+  // then hands out: solver literals of case splits, 0 after each
+  // disjunction. The atoms may be new formulas of the formula manager.
+  int (*final_check)() = nullptr;
+  int (*split_pop)() = nullptr;
 };
 
 // The callbacks in use; the empty theory until replaced.
@@ -43,6 +50,10 @@ class KAVInterface {
 
   // Registers the literal of an atom record; repeats are ignored.
   void set_formula(int lit);
+  // set_formula of an atom met during the search, with its connections to
+  // the registered atoms (both ways) outside explanation mode; false when
+  // it was registered already.
+  bool add_formula(int lit);
   // Records, for every registered atom, the registered atoms connected to it
   // (nothing in explanation mode).
   void compute_associated_formulas_info();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/error.h"
+#include "sat/lp_solver.h"
 #include "sat/registry.h"
 #include "sat/sat_api.h"
 
@@ -145,6 +146,8 @@ bool kavsat_sat(long root, bool explain) {
   return sat_solve(f, explain);
 }
 
+bool kavsat_incomplete() { return sat_solver != nullptr && sat_solver->incomplete; }
+
 long kavsat_get_assignment(long id) { return sat_get_assignment(to_int(id)); }
 void kavsat_print_statistics() { sat_print_statistics(); }
 
@@ -156,6 +159,8 @@ void kavsat_set_polarity_optimization(bool flag) { sat_set_polarity_optimization
 void kavsat_set_clause_relevance(long n) { sat_set_clause_relevance(to_unsigned(n)); }
 void kavsat_set_cleanup_period(long n) { sat_set_cleanup_period(to_unsigned(n)); }
 void kavsat_set_num_refinements(long n) { sat_set_num_refinements(to_unsigned(n)); }
+void kavsat_set_phase_timing(bool flag) { SAT_phase_timing = flag; }
+bool kavsat_phase_timing() { return SAT_phase_timing; }
 
 void kavsat_reset() {
   static const KavsatOps::Unit* closure = nullptr;
@@ -242,6 +247,16 @@ FormulaIds kavsat_tail(FormulaIds l) {
   return handle(closure, "prop_tail")(l);
 }
 
+int kavsat_final_check() {
+  static const KavsatOps::Count* closure = nullptr;
+  return to_int(handle(closure, "prop_final_check")());
+}
+
+int kavsat_split_pop() {
+  static const KavsatOps::Count* closure = nullptr;
+  return to_int(handle(closure, "prop_split_pop")());
+}
+
 SatTheoryCallbacks kavsat_theory() {
   SatTheoryCallbacks t;
   t.reset = kavsat_reset;
@@ -255,6 +270,8 @@ SatTheoryCallbacks kavsat_theory() {
   t.explain_pop = kavsat_explain_pop;
   t.explain_is_empty = kavsat_explain_is_empty;
   t.is_connected = kavsat_is_connected;
+  t.final_check = kavsat_final_check;
+  t.split_pop = kavsat_split_pop;
   return t;
 }
 

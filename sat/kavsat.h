@@ -63,6 +63,9 @@ long kavsat_mk_ite(long c, long a, long b);
 // Decides root; true when satisfiable. Engine exceptions raised by the
 // callbacks, and Failure for the solver's fatal conditions, pass through.
 bool kavsat_sat(long root, bool explain);
+// The last kavsat_sat stopped because the theory could not settle the
+// question (and answered false).
+bool kavsat_incomplete();
 // The model value of the formula id: 1, -1, or 0 when it has none.
 long kavsat_get_assignment(long id);
 void kavsat_print_statistics();
@@ -75,6 +78,9 @@ void kavsat_set_polarity_optimization(bool flag);
 void kavsat_set_clause_relevance(long n);
 void kavsat_set_cleanup_period(long n);
 void kavsat_set_num_refinements(long n);
+// Whether the next searches measure the times of their phases.
+void kavsat_set_phase_timing(bool flag);
+bool kavsat_phase_timing();
 
 // Callback wrappers; each throws Failure("kavsat: no operation <name>") while
 // nothing is registered under its name.
@@ -95,6 +101,8 @@ int kavsat_is_nil(FormulaIds l);                // "prop_is_nil"
 int kavsat_length(FormulaIds l);                // "prop_length"
 int kavsat_head(FormulaIds l);                  // "prop_head"
 FormulaIds kavsat_tail(FormulaIds l);           // "prop_tail"
+int kavsat_final_check();                       // "prop_final_check"
+int kavsat_split_pop();                         // "prop_split_pop"
 
 // The adapter's callbacks made of the wrappers above, to be installed in
 // sat_theory while the engine runs a search.

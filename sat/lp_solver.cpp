@@ -89,6 +89,7 @@ void LPSolver::initialize_solver() {
   propagation_queue.reset();
   conflicts_since_cleanup = 0;
   relevant_atoms.clear();
+  incomplete = false;
 }
 
 bool LPSolver::is_clause_satisfiable(unsigned k) const {

@@ -24,6 +24,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <ostream>
 #include <unordered_set>
@@ -32,18 +34,21 @@
 #include "sat/formula_manager.h"
 #include "sat/growable_vector.h"
 #include "sat/kav_interface.h"
+#include "sat/processor_clock.h"
 
 namespace kav {
 
 using IdList = growable_vector<unsigned, 4>;
 
-struct LPInternalFormulaInfo {
+// What clausal propagation reads, the level and the watch lists, comes first
+// and shares the first cache line of the record.
+struct alignas(64) LPInternalFormulaInfo {
   unsigned level = 0;  // decision level of the assignment
   int antecedent = 0;  // 0 decision or none, -k clause k, +f rich constraint of f
-  IdList positive_parents;
-  IdList negative_parents;
   IdList positive_watches;
   IdList negative_watches;
+  IdList positive_parents;
+  IdList negative_parents;
   std::unique_ptr<IdList> positive_clauses;  // kept with remove_subsumed_clauses
   std::unique_ptr<IdList> negative_clauses;
   int equivalence_next = 0;  // ring of the class; negative: opposite polarity
@@ -147,6 +152,22 @@ class LPSolver {
   bool conflict_resolution_first_uip();
   bool conflict_resolution_only_decided();
 
+  // --- splitting on demand (lp_solver_splits.cpp)
+  // The final theory check of a full assignment that the theory found
+  // consistent: 1 the theory accepts it, 0 case splits were added for the
+  // search to decide first, 2 a split clause is false (the pending
+  // conflict), 3 the theory cannot settle the question (incomplete is then
+  // set), 4 a split clause implied a literal, to propagate first.
+  int final_theory_check();
+  // Asserts the assigned split atoms that the theory has not been given on
+  // this path; false after an inconsistency, explained in conflict_literals.
+  bool assert_split_atoms();
+  // The theory could not settle the last question.
+  bool incomplete = false;
+  // Goes over the split clauses: 1 none is false or unit, 0 the literal of
+  // a unit one was implied, 2 a false one is the pending conflict.
+  int settle_split_clauses();
+
   // --- preprocessing at level 0 (lp_solver_preprocessing.cpp)
   // Fixes the propositions below lit that occur with one polarity only.
   void apply_polarity_optimization(int lit);
@@ -216,6 +237,11 @@ class LPSolver {
   int activation_budget = 0;
   int running_activation_budget = 0;
   bool verbose = false;
+  // Whether the phase times below (branching, propagation, conflict
+  // resolution, heuristics, explanations) are measured: each measurement reads
+  // the processor clock, a system call, around every event of the search.
+  // Preprocessing and search times are measured either way.
+  bool phase_timing = true;
   int progress_count = 0;
   int branching_mode = 0;
   int first_uip = 0;
@@ -243,6 +269,21 @@ class LPSolver {
 
  private:
   unsigned deleted_records_ = 0;
+  // The atoms of case splits, in the order met; marked in split_marks_.
+  growable_vector<unsigned> split_atoms_;
+  std::vector<unsigned char> split_marks_;
+  // The clauses of the splits of more than one atom.
+  growable_vector<unsigned> split_clauses_;
+  // Stores the disjunction lits (rewritten in place) as a permanent split
+  // clause; nothing for one that holds fewer than two literals.
+  void store_split_clause(growable_vector<int>& lits);
+  // Makes the atom of lit a split atom, a registered atom and a decision
+  // candidate; true when that leaves the search something to do (it is
+  // unassigned, or assigned but not yet given to the theory).
+  bool adopt_split_atom(int lit);
+  // By clause number, kept with remove_subsumed_clauses: a bit for each of the
+  // clause's literals (modulo 64), to rule out most subsumption tests at once.
+  std::vector<std::uint64_t> signatures_;
   unsigned probe_trail_size_ = 0;
   void open_probe();
   void close_probe();  // deleted clauses whose records are not yet recycled
@@ -259,12 +300,17 @@ class LPSolver {
     return lit < 0 ? -v : v;
   }
   unsigned level_for(int antecedent) const;
+  // The processor clock when phase_timing is on, else 0, so that a phase's
+  // time stays 0.
+  std::clock_t phase_clock() const { return phase_timing ? processor_clock() : 0; }
   void set_assignment(unsigned id, int value, int antecedent);
   int propagate_watches(unsigned id);
   // The assigned representative of lit's class, keeping the sign.
   int assigned_representative(int lit) const;
   bool clause_is_reason(unsigned k) const;
-  void purge_clause_lists(unsigned k);
+  // Removes the clauses marked in freed (by number) from every watch and
+  // clause list.
+  void purge_freed_clauses(const std::vector<unsigned char>& freed);
   void lower_cursor_to(unsigned id);
   void unlink_from_ring(unsigned id, int value);
   // Activation mode: marks lit's formula active, lowering the cursor to it.

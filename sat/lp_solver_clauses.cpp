@@ -1,5 +1,6 @@
 // The clause database, the decision heuristic, relevance and model checks.
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <iostream>
 
@@ -19,10 +20,21 @@ sortFcn<int, LPFormulaIdLt>& literal_sort() {
   return sort;
 }
 
-void remove_entry(IdList& list, unsigned k) {
+// Drops the entries of the clauses marked in freed, keeping the order of the
+// others.
+// One bit for each literal, shared by literals that agree modulo 64: a
+// clause contains another only if its signature contains the other's.
+std::uint64_t signature_of(const int* lits, unsigned n) {
+  std::uint64_t sig = 0;
+  for (unsigned p = 0; p < n; ++p)
+    sig |= std::uint64_t{1} << ((2 * id_of(lits[p]) + (lits[p] < 0 ? 1 : 0)) & 63);
+  return sig;
+}
+
+void remove_freed(IdList& list, const std::vector<unsigned char>& freed) {
   unsigned w = 0;
   for (unsigned r = 0; r < list.size(); ++r)
-    if (list[r] != k) list[w++] = list[r];
+    if (!freed[list[r]]) list[w++] = list[r];
   list.truncate(w);
 }
 
@@ -73,6 +85,10 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
   c.permanent = permanent;
   c.watch1 = c.literals + w1;
   c.watch2 = c.literals + w2;
+  if (remove_subsumed_clauses) {
+    if (signatures_.size() < clauses.size()) signatures_.resize(clauses.size());
+    signatures_[k] = signature_of(lits, n);
+  }
   IdList* shortest = nullptr;
   for (unsigned p = 0; p < n; ++p) {
     int l = literal_pool[c.literals + p];
@@ -90,12 +106,16 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
   }
   if (remove_subsumed_clauses && shortest != nullptr) {
     IdList& list = *shortest;
+    const std::uint64_t sig = signatures_[k];
     unsigned w = 0;
     for (unsigned r = 0; r < list.size(); ++r) {
       unsigned j = list[r];
       LPClause& other = clauses[j];
       if (other.deleted) continue;
-      if (j == k || other.size < n || !subsumes(k, j) || other.permanent) {
+      // A literal of the new clause missing from j's signature is missing
+      // from j: the walk would fail, so it is skipped.
+      if (j == k || other.size < n || other.permanent || (sig & ~signatures_[j]) != 0 ||
+          !subsumes(k, j)) {
         list[w++] = j;
         continue;
       }
@@ -181,30 +201,42 @@ bool LPSolver::clause_is_reason(unsigned k) const {
   return false;
 }
 
-void LPSolver::purge_clause_lists(unsigned k) {
-  const LPClause& c = clauses[k];
-  remove_entry(watches_of(literal_pool[c.watch1]), k);
-  if (c.watch2 != c.watch1) remove_entry(watches_of(literal_pool[c.watch2]), k);
-  for (unsigned p = c.literals; p < c.literals + c.size; ++p) {
-    int l = literal_pool[p];
-    LPInternalFormulaInfo& fi = formula_info[id_of(l)];
-    std::unique_ptr<IdList>& list = l > 0 ? fi.positive_clauses : fi.negative_clauses;
-    if (list) remove_entry(*list, k);
+void LPSolver::purge_freed_clauses(const std::vector<unsigned char>& freed) {
+  // A clause is named only by the watch lists of its two watched literals and
+  // by the clause lists of its literals, so one sweep over every list removes
+  // exactly the entries that removing each clause from its own lists would.
+  for (unsigned id = 1; id <= num_formulas; ++id) {
+    LPInternalFormulaInfo& fi = formula_info[id];
+    remove_freed(fi.positive_watches, freed);
+    remove_freed(fi.negative_watches, freed);
+    if (fi.positive_clauses) remove_freed(*fi.positive_clauses, freed);
+    if (fi.negative_clauses) remove_freed(*fi.negative_clauses, freed);
   }
 }
 
 void LPSolver::compact_literals() {
   if (verbose) std::cerr << "!" << std::flush;
+  // A deleted clause is recycled only when nothing names it any more: its
+  // entries leave the watch and clause lists first, and a clause that is
+  // still the reason of an assignment stays until a later compaction.
+  std::vector<unsigned char> freed(clauses.size(), 0);
+  bool any = false;
+  for (unsigned read = 0; read < literal_pool_used;) {
+    unsigned k = static_cast<unsigned>(literal_pool[read]);
+    const LPClause& c = clauses[k];
+    if (c.deleted && !clause_is_reason(k)) {
+      freed[k] = 1;
+      any = true;
+    }
+    read += c.size + 1;
+  }
+  if (any) purge_freed_clauses(freed);
   unsigned read = 0, write = 0;
   while (read < literal_pool_used) {
     unsigned k = static_cast<unsigned>(literal_pool[read]);
     LPClause& c = clauses[k];
     unsigned cells = c.size + 1;
-    // A deleted clause is recycled only when nothing names it any more: its
-    // entries leave the watch and clause lists first, and a clause that is
-    // still the reason of an assignment stays until a later compaction.
-    if (c.deleted && !clause_is_reason(k)) {
-      purge_clause_lists(k);
+    if (freed[k]) {
       free_clauses.push_back(k);
       --deleted_records_;
       read += cells;
@@ -259,7 +291,7 @@ bool LPSolver::subsumes(unsigned k, unsigned j) const {
 }
 
 void LPSolver::update_heuristics_info() {
-  std::clock_t start = processor_clock();
+  std::clock_t start = phase_clock();
   if (branching_mode == 0) {
     if (!update_activation_heuristics) return;
     update_heuristics_in_activation_mode(root);
@@ -278,12 +310,12 @@ void LPSolver::update_heuristics_info() {
     decision_rank[decision_order[j]] = j;
   }
   decision_cursor = 0;
-  heuristics_time += seconds(processor_clock() - start);
+  heuristics_time += seconds(phase_clock() - start);
 }
 
 unsigned LPSolver::update_heuristics_in_activation_mode(int lit) {
   // Post-order over the graph with an explicit stack; each id is done once.
-  std::clock_t start = processor_clock();
+  std::clock_t start = phase_clock();
   std::vector<unsigned> stack{id_of(lit)};
   std::vector<unsigned char> done(num_formulas + 1, 0);
   while (!stack.empty()) {
@@ -314,7 +346,7 @@ unsigned LPSolver::update_heuristics_in_activation_mode(int lit) {
     stack.pop_back();
   }
   unsigned id = id_of(lit);
-  heuristics_time += seconds(processor_clock() - start);
+  heuristics_time += seconds(phase_clock() - start);
   return std::max(positive_occurrences[id], negative_occurrences[id]);
 }
 

@@ -58,12 +58,12 @@ bool LPSolver::process_complex_constraints() {
     }
   }
   clear_queue_marks();
-  return true;
+  return assert_split_atoms();
 }
 
 void LPSolver::explain_kav_inconsistency(unsigned atom) {
   ++num_engine_inconsistencies;
-  std::clock_t start = processor_clock();
+  std::clock_t start = phase_clock();
   auto current = [this](unsigned id) {
     return resolve(static_cast<int>(id)) == 1 ? static_cast<int>(id) : -static_cast<int>(id);
   };
@@ -151,7 +151,7 @@ void LPSolver::explain_kav_inconsistency(unsigned atom) {
   // level at which the class was decided.
   for (unsigned i = 0; i < conflict_literals.size(); ++i)
     conflict_literals[i] = assigned_representative(conflict_literals[i]);
-  explain_time += seconds(processor_clock() - start);
+  explain_time += seconds(phase_clock() - start);
 }
 
 unsigned LPSolver::learn(growable_vector<int>& lits, unsigned w1, unsigned w2) {

@@ -368,7 +368,7 @@ int LPSolver::propagate_logic_constraint_upward(unsigned child, unsigned parent,
 // --- clausal propagation
 
 int LPSolver::propagate_clausal_constraints() {
-  std::clock_t start = processor_clock();
+  std::clock_t start = phase_clock();
   int result = 0;
   while (!propagation_queue.empty()) {
     unsigned i = propagation_queue.pop();
@@ -377,7 +377,7 @@ int LPSolver::propagate_clausal_constraints() {
     if (result != 0) break;
   }
   if (result == 0) propagation_queue.reset();
-  propagation_time += seconds(processor_clock() - start);
+  propagation_time += seconds(phase_clock() - start);
   return result;
 }
 
@@ -385,17 +385,30 @@ int LPSolver::propagate_watches(unsigned i) {
   int v = resolve(static_cast<int>(i));
   if (v != 1 && v != -1) return 0;
   IdList& list = v == 1 ? formula_info[i].negative_watches : formula_info[i].positive_watches;
+  const unsigned i_level = formula_info[i].level;
+  const int* vals = values.data();
+  // 1 when the literal is true or unknown (its value read directly: an
+  // equivalent literal is neither).
+  auto open = [vals](int lit) -> unsigned {
+    int x = vals[id_of(lit)];
+    return static_cast<unsigned>(lit < 0 ? -x : x) <= 1 ? 1u : 0u;
+  };
   unsigned n = list.size(), w = 0, r = 0;
   int conflict = 0;
   for (; r < n; ++r) {
+    // Each visit reads a clause record and then its literals, both far apart
+    // in memory: ask for them a few entries ahead.
+    if (r + 8 < n) __builtin_prefetch(&clauses[list[r + 8]]);
+    if (r + 4 < n) __builtin_prefetch(literal_pool.data() + clauses[list[r + 4]].literals);
     unsigned k = list[r];
     LPClause& c = clauses[k];
     if (c.deleted) continue;
     int ante = -static_cast<int>(k);
-    if (c.size == 2) {
+    const int* lits = literal_pool.data() + c.literals;
+    const unsigned size = c.size;
+    if (size == 2) {
       list[w++] = k;
-      int other = literal_pool[c.literals];
-      if (id_of(other) == i) other = literal_pool[c.literals + 1];
+      int other = id_of(lits[0]) == i ? lits[1] : lits[0];
       if (!fast_assign_formula(other, 1, ante)) {
         conflict = ante;
         ++r;
@@ -403,41 +416,52 @@ int LPSolver::propagate_watches(unsigned i) {
       }
       continue;
     }
-    bool first_is_i = id_of(literal_pool[c.watch1]) == i;
-    unsigned opos = first_is_i ? c.watch2 : c.watch1;
-    unsigned best_level = formula_info[i].level;
-    unsigned target = 0;
-    bool have_target = false, candidate = false, true_seen = false;
-    for (unsigned p = c.literals; p < c.literals + c.size; ++p) {
-      int lit = literal_pool[p];
-      int lv = direct_value(lit);
-      if (p == opos) {
-        if (lv == 1) true_seen = true;
-        continue;
-      }
-      if (lv == 1 || lv == 0) {
-        target = p;
-        have_target = candidate = true;
-        break;
-      }
-      if (lv == -1 && formula_info[id_of(lit)].level > best_level) {
-        best_level = formula_info[id_of(lit)].level;
-        target = p;
-        have_target = true;
+    // Selections below are arithmetic: which watch is i's, and where the
+    // first open literal lies, follow no pattern a branch could learn.
+    const unsigned w1 = c.watch1 - c.literals, w2 = c.watch2 - c.literals;
+    const unsigned first_is_i = id_of(lits[w1]) == i ? ~0u : 0u;
+    const unsigned o = w1 ^ ((w1 ^ w2) & first_is_i);
+    const int olit = lits[o];
+    const int ov = direct_value(olit);
+    // The first literal other than o's that is true or unknown takes the
+    // watch; failing that, the first false one of the highest level above
+    // i's. The cell watching i is false at i's level, so it is neither. Most
+    // visits find it among the first four cells.
+    const unsigned last = size - 1;
+    unsigned found = open(lits[0]) | open(lits[last < 1 ? last : 1]) << 1 |
+                     open(lits[last < 2 ? last : 2]) << 2 | open(lits[last < 3 ? last : 3]) << 3;
+    found &= size >= 4 ? 0xfu : (1u << size) - 1;
+    found &= o < 4 ? ~(1u << o) : ~0u;
+    unsigned target = size;
+    if (found != 0) {
+      target = static_cast<unsigned>(__builtin_ctz(found));
+    } else {
+      for (unsigned p = 4; p < size; ++p)
+        if (p != o && open(lits[p])) {
+          target = p;
+          break;
+        }
+    }
+    const bool candidate = target != size;
+    if (!candidate) {
+      unsigned best_level = i_level;
+      for (unsigned p = 0; p < size; ++p) {
+        if (p == o || direct_value(lits[p]) != -1) continue;
+        unsigned lv = formula_info[id_of(lits[p])].level;
+        if (lv > best_level) {
+          best_level = lv;
+          target = p;
+        }
       }
     }
-    int olit = literal_pool[opos];
-    if (have_target) {
-      if (first_is_i)
-        c.watch1 = target;
-      else
-        c.watch2 = target;
-      watches_of(literal_pool[target]).push_back(k);
-      if (direct_value(olit) == -1) propagation_queue.push(id_of(olit));
+    if (target != size) {
+      *(first_is_i ? &c.watch1 : &c.watch2) = c.literals + target;
+      watches_of(lits[target]).push_back(k);
+      if (ov == -1) propagation_queue.push(id_of(olit));
     } else {
       list[w++] = k;
     }
-    if (!candidate && !true_seen) {
+    if (!candidate && ov != 1) {
       if (!fast_assign_formula(olit, 1, ante)) {
         conflict = ante;
         ++r;

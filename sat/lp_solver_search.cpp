@@ -59,16 +59,16 @@ bool LPSolver::is_satisfiable(int lit) {
     Sys::check_break();
     if (!pending_conflict) {
       if (num_splits % 4095 == 0) update_heuristics_info();
-      std::clock_t t = processor_clock();
+      std::clock_t t = phase_clock();
       int r = branching_mode != 0 ? branch_default() : branch_activation_mode();
       if (r == 0) ++num_splits;
-      branching_time += seconds(processor_clock() - t);
+      branching_time += seconds(phase_clock() - t);
       use_current_level = true;
       if (r == 1) break;
       if (r == 0 && propagate_clausal_constraints() == 0) continue;
     }
     use_current_level = false;
-    std::clock_t t = processor_clock();
+    std::clock_t t = phase_clock();
     if (verbose && ++progress_count > 2000) {
       std::cerr << "." << std::flush;
       progress_count = 0;
@@ -79,7 +79,7 @@ bool LPSolver::is_satisfiable(int lit) {
       remove_irrelevant_clauses();
     }
     bool ok = first_uip ? conflict_resolution_first_uip() : conflict_resolution_only_decided();
-    conflict_resolution_time += seconds(processor_clock() - t);
+    conflict_resolution_time += seconds(phase_clock() - t);
     if (!ok) {
       answer = false;
       break;
@@ -88,18 +88,26 @@ bool LPSolver::is_satisfiable(int lit) {
   }
   if (verbose) std::cerr << "\n";
   search_time = seconds(processor_clock() - search_start);
-  return answer;
+  return answer && !incomplete;
 }
 
 int LPSolver::branch_default() {
   if (atoms_assigned_since_check > assertion_threshold && !process_complex_constraints()) return 2;
-  unsigned n = decision_order.size();
-  while (decision_cursor < n) {
-    int v = resolve(static_cast<int>(decision_order[decision_cursor]));
-    if (v != 1 && v != -1) break;
-    ++decision_cursor;
+  for (;;) {
+    unsigned n = decision_order.size();
+    while (decision_cursor < n) {
+      int v = resolve(static_cast<int>(decision_order[decision_cursor]));
+      if (v != 1 && v != -1) break;
+      ++decision_cursor;
+    }
+    if (decision_cursor < n) break;
+    if (!process_complex_constraints()) return 2;
+    // Case splits of the theory extend the decision order; decide them first.
+    int r = final_theory_check();
+    if (r == 0) continue;
+    if (r == 2) return 2;
+    return r == 4 ? 0 : 1;
   }
-  if (decision_cursor == n) return process_complex_constraints() ? 1 : 2;
   unsigned candidate = decision_order[decision_cursor];
   ++decision_level;
   if (decision_level > max_decision_level) max_decision_level = decision_level;

@@ -84,6 +84,9 @@ class BasicProp {
   Kind kind() const { return node_->kind; }
   // Whether p and q are the very same formula (not merely of one shape).
   static bool same(const BasicProp& p, const BasicProp& q) { return p.node_ == q.node_; }
+  // The address of the shared node: a key for memos of one walk, never an
+  // order.
+  const void* id() const { return node_.get(); }
   static bool is_true(const BasicProp& p) { return p.kind() == Kind::True; }
   static bool is_false(const BasicProp& p) { return p.kind() == Kind::False; }
   static bool is_var(const BasicProp& p) { return p.kind() == Kind::Var; }

@@ -18,6 +18,9 @@
 //   static bool is_inconsistent(const Context&, const std::vector<Atom>&);
 //   static Atom::Set atoms_of(const Context&);   // the asserted atoms
 //   static void pp(Formatter&, const Context&);
+//   // The disjunctions still to decide before the context has a model:
+//   // empty when none, nothing when that cannot be settled.
+//   static std::optional<std::vector<std::vector<Atom>>> splits(const Context&);
 // The engine's module, PropSat, is the instance over the inference layer's
 // Context.
 //
@@ -31,6 +34,15 @@
 //   solver's refinements may then narrow).
 // - The atoms of the starting context hold on every path of the search and
 //   are not atoms of the solver: they are left out of the explanations.
+// - A consistent context is not yet a model. Before the solver reports one,
+//   "prop_final_check" asks the context at the top of the stack for its open
+//   case splits; their atoms enter the solver as new atoms and their
+//   disjunctions as clauses ("prop_split_pop" hands them over), so that the
+//   search decides them like any other. A split atom over names that the
+//   engine made up is linked with every atom, since the cone of its
+//   variables says nothing. A search that cannot settle the question, or
+//   that needs more than split_budget rounds of splits, raises
+//   Exc::Incomplete instead of answering.
 //
 // Only one search runs at a time; every way out of sat releases the solver.
 #pragma once
@@ -45,6 +57,7 @@
 
 #include "foundation/atom.h"
 #include "foundation/error.h"
+#include "foundation/exc.h"
 #include "foundation/formatter.h"
 #include "foundation/jst.h"
 #include "foundation/name.h"
@@ -52,6 +65,7 @@
 #include "foundation/sys.h"
 #include "foundation/term.h"
 #include "inference/context.h"
+#include "inference/split.h"
 #include "sat/kavsat.h"
 #include "sat/prop.h"
 #include "sat/registry.h"
@@ -102,7 +116,8 @@ class BasicPropSat {
   // the atoms asserted on the way). InvalidArgument("SAT solver already in
   // use") during a search, "No variable definitions" for a let whose
   // definition is a variable, "Recursive definition of x" for a definition
-  // that expands into itself; every exception of the search passes through.
+  // that expands into itself; Exc::Incomplete when the search cannot settle
+  // the question; every exception of the search passes through.
   static std::optional<std::pair<Assignment, Context>> sat(const Context& s, const Prop& p) {
     if (used) throw InvalidArgument("SAT solver already in use");
     Search search;
@@ -112,9 +127,14 @@ class BasicPropSat {
     trusted = connectivity_is_trustworthy(s);
     std::optional<std::pair<Assignment, Context>> result;
     if (kavsat_sat(root, explain)) result.emplace(assignment(), top());
+    bool incomplete = kavsat_incomplete();
     if (statistics) kavsat_print_statistics();
+    if (incomplete) throw Exc::Incomplete();
     return result;
   }
+
+  // Rounds of case splits that one search may ask for.
+  static inline long split_budget = 1000;
 
   // Solver options for the next search.
   static void set_verbose(bool b) { kavsat_set_verbose(b); }
@@ -156,7 +176,7 @@ class BasicPropSat {
     static inline std::vector<long> stack;
   };
 
-  // Creates the state and publishes the eighteen operations, once.
+  // Creates the state and publishes the twenty operations, once.
   static void init() {
     if (initialized) return;
     initialized = true;
@@ -191,6 +211,8 @@ class BasicPropSat {
     reg("prop_add", OfAtom(add));
     reg("reset_scratch_context", Unit([] { scratch = ContextOps::empty(); }));
     reg("add_scratch_context", OfAtom(add_scratch_context));
+    reg("prop_final_check", Count(final_check));
+    reg("prop_split_pop", Count(split_pop));
   }
 
   // The state of the current (or last) search, for inspection.
@@ -202,14 +224,19 @@ class BasicPropSat {
  private:
   // Marks the solver in use and answers the adapter's callbacks through the
   // published operations, until the search is released: on every way out.
+  // The search times its phases only when its statistics are printed, since
+  // every measurement is a system call.
   struct Search {
     SatTheoryCallbacks saved = sat_theory;
+    bool saved_timing = kavsat_phase_timing();
     Search() {
       used = true;
       sat_theory = kavsat_theory();
+      kavsat_set_phase_timing(statistics);
     }
     ~Search() {
       kavsat_finalize();
+      kavsat_set_phase_timing(saved_timing);
       sat_theory = saved;
       used = false;
     }
@@ -227,6 +254,10 @@ class BasicPropSat {
     atom_to_id_tbl = Atom::Map<long>();
     vartbl.clear();
     var_index.clear();
+    split_rounds = 0;
+    split_buffer.clear();
+    split_next = 0;
+    made_up.clear();
   }
 
   // Translates a formula with an explicit stack (formulas can be deep), in
@@ -235,6 +266,9 @@ class BasicPropSat {
   // left; else-branch, then-branch, then condition of an if-then-else.
   // Definitions are scoped dynamically: a defined name is replaced by its
   // definition, translated afresh with the bindings in force at the use.
+  // A sub-formula met again under the same bindings has the id it was given
+  // the first time (the store hash-conses, so translating it again would
+  // give that id too): shared formulas cost their distinct nodes.
   class Translation {
    public:
     long run(const Prop& p) {
@@ -249,6 +283,7 @@ class BasicPropSat {
             break;
           case Step::Combine:
             combine(it.p, it.n);
+            done_.emplace(Key{it.p.id(), it.env.get()}, ids_.back());
             break;
           case Step::Leave:
             it.env->expanding = false;
@@ -276,6 +311,10 @@ class BasicPropSat {
 
     void visit(const Prop& p, const Env& env) {
       using K = Prop::Kind;
+      if (auto it = done_.find(Key{p.id(), env.get()}); it != done_.end()) {
+        ids_.push_back(it->second);
+        return;
+      }
       switch (p.kind()) {
         case K::True:
           ids_.push_back(kavsat_mk_true());
@@ -305,34 +344,34 @@ class BasicPropSat {
           return;
         case K::Disj: {
           const std::vector<Prop>& l = Prop::d_disj(p);
-          todo_.push_back({Step::Combine, p, nullptr, l.size()});
+          todo_.push_back({Step::Combine, p, env, l.size()});
           for (std::size_t i = l.size(); i-- > 0;) todo_.push_back({Step::Visit, l[i], env, 0});
           return;
         }
         case K::Iff: {
           auto [l, r] = Prop::d_iff(p);
-          todo_.push_back({Step::Combine, p, nullptr, 2});
+          todo_.push_back({Step::Combine, p, env, 2});
           todo_.push_back({Step::Visit, l, env, 0});
           todo_.push_back({Step::Visit, r, env, 0});
           return;
         }
         case K::Ite: {
           auto [c, t, e] = Prop::d_ite(p);
-          todo_.push_back({Step::Combine, p, nullptr, 3});
+          todo_.push_back({Step::Combine, p, env, 3});
           todo_.push_back({Step::Visit, c, env, 0});
           todo_.push_back({Step::Visit, t, env, 0});
           todo_.push_back({Step::Visit, e, env, 0});
           return;
         }
         case K::Neg:
-          todo_.push_back({Step::Combine, p, nullptr, 1});
+          todo_.push_back({Step::Combine, p, env, 1});
           todo_.push_back({Step::Visit, Prop::d_neg(p), env, 0});
           return;
         case K::Let: {
           auto [x, d, body] = Prop::d_let(p);
           if (Prop::is_var(d)) throw InvalidArgument("No variable definitions");
-          todo_.push_back(
-              {Step::Visit, body, std::make_shared<Binding>(Binding{x, d, env, false}), 0});
+          envs_.push_back(std::make_shared<Binding>(Binding{x, d, env, false}));
+          todo_.push_back({Step::Visit, body, envs_.back(), 0});
           return;
         }
       }
@@ -367,8 +406,24 @@ class BasicPropSat {
       ids_.push_back(id);
     }
 
+    // A formula node under the bindings in force. envs_ keeps every Env of
+    // the run alive, so that no address of one is reused for other bindings
+    // while the memo names it.
+    struct Key {
+      const void* p;
+      const Binding* env;
+      friend bool operator==(const Key& a, const Key& b) { return a.p == b.p && a.env == b.env; }
+    };
+    struct KeyHash {
+      std::size_t operator()(const Key& k) const {
+        return std::hash<const void*>()(k.p) * 31 + std::hash<const void*>()(k.env);
+      }
+    };
+
     std::vector<Item> todo_;
     std::vector<long> ids_;
+    std::unordered_map<Key, long, KeyHash> done_;
+    std::vector<Env> envs_;
   };
 
   static long atom_to_id(const Atom& a) {
@@ -438,8 +493,45 @@ class BasicPropSat {
   }
 
   static bool is_connected(long i, long j) {
-    if (!trusted) return true;
+    if (!trusted || mentions_made_up_name(i) || mentions_made_up_name(j)) return true;
     return Atom::is_connected(Atom::of_index(i), Atom::of_index(j));
+  }
+
+  // Some variable of the atom of index i is one that the engine made up.
+  static bool mentions_made_up_name(long i) {
+    auto found = made_up.find(i);
+    if (found != made_up.end()) return found->second;
+    bool internal = false;
+    Atom::vars_of(Atom::of_index(i)).iter([&internal](const Term& x) {
+      internal = internal || Term::Var::is_internal(x);
+    });
+    made_up.emplace(i, internal);
+    return internal;
+  }
+
+  // The open splits of the top context, as solver literals with 0 after
+  // each disjunction: their number, 0 when nothing is open, -1 when the
+  // question cannot be settled or the budget is spent.
+  static long final_check() {
+    split_buffer.clear();
+    split_next = 0;
+    std::optional<std::vector<std::vector<Atom>>> open = ContextOps::splits(top());
+    if (!open) return -1;
+    if (open->empty()) return 0;
+    if (++split_rounds > split_budget) return -1;
+    for (const std::vector<Atom>& disjunction : *open) {
+      for (const Atom& a : disjunction)
+        split_buffer.push_back(
+            kavsat_mk_atom(Atom::index_of(a), Atom::index_of(PropAtoms::negate(a))));
+      split_buffer.push_back(0);
+    }
+    return static_cast<long>(split_buffer.size());
+  }
+
+  // The next literal of the last final check; StackEmpty past the last.
+  static long split_pop() {
+    if (split_next >= split_buffer.size()) throw StackEmpty();
+    return split_buffer[split_next++];
   }
 
   static Context top() {
@@ -528,6 +620,10 @@ class BasicPropSat {
   static inline Atom::Map<long> atom_to_id_tbl;
   static inline std::vector<std::pair<Name, long>> vartbl;  // in the order met
   static inline Name::Hash<std::size_t> var_index;
+  static inline long split_rounds = 0;
+  static inline std::vector<long> split_buffer;
+  static inline std::size_t split_next = 0;
+  static inline std::unordered_map<long, bool> made_up;  // by atom index
 };
 
 // The inference layer's logical contexts, as the search sees them.
@@ -555,6 +651,9 @@ struct EngineContextOps {
     return r;
   }
   static void pp(Formatter& f, const Context& s) { Context::pp(f, s); }
+  static std::optional<std::vector<std::vector<Atom>>> splits(const Context& s) {
+    return Split::open(s);
+  }
 };
 
 // The engine's satisfiability search.

@@ -88,6 +88,7 @@ unsigned SAT_clause_relevance = 100;
 unsigned SAT_cleanup_period = 4000;
 int SAT_assertion_frequency = 3;
 unsigned KAV_EXPLAIN_NUM_REFINEMENTS = 0;
+bool SAT_phase_timing = true;
 double SAT_total_solver_time = 0;
 double SAT_associated_formulas_time = 0;
 bool sat_exit_on_fatal = false;
@@ -333,6 +334,7 @@ bool sat_solve(int f, bool explain) {
   s.deallocate_activation_mode_arrays();
   s.first_uip = 1;
   s.verbose = SAT_verbose;
+  s.phase_timing = SAT_phase_timing;
   s.clause_relevance = SAT_clause_relevance;
   s.activation_budget = 0;
   s.cleanup_period = SAT_cleanup_period;

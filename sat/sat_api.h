@@ -45,6 +45,9 @@ extern unsigned SAT_clause_relevance;
 extern unsigned SAT_cleanup_period;
 extern int SAT_assertion_frequency;
 extern unsigned KAV_EXPLAIN_NUM_REFINEMENTS;
+// Whether the search measures the times of its phases (on by default); the
+// engine turns it off for searches whose statistics nobody prints.
+extern bool SAT_phase_timing;
 // Seconds of the last kav_sat, and of its computation of associated formulas.
 extern double SAT_total_solver_time;
 extern double SAT_associated_formulas_time;

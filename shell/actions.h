@@ -3,10 +3,9 @@
 // commands on the interactor state.
 //
 // Names resolve against the interactor's symbol table at the moment their
-// phrase completes. The commands on definitions, declarations, the symbol
-// table, tracing, the parameters, help and the logical contexts run; the
-// satisfiability search is not part of the program yet, and sat fails with
-// Failure("sat: not available yet") after its command has been read.
+// phrase completes. Every command runs on the interactor state, sat with
+// the satisfiability search over the named logical context; split answers
+// Failure("to do").
 #pragma once
 
 #include <optional>
@@ -48,10 +47,6 @@ struct ShellActions {
   using Prop = kav::Prop;
   using Parameter = Parameters;
 
-  [[noreturn]] static void unavailable(const std::string& what) {
-    throw Failure(what + ": not available yet");
-  }
-
   // Name resolution.
   template <class T>
   static std::optional<T> copy_of(const T* p) {
@@ -72,6 +67,14 @@ struct ShellActions {
   Term mk_add(const Term& a, const Term& b) { return Arith::mk_add(a, b); }
   Term mk_sub(const Term& a, const Term& b) { return Arith::mk_sub(a, b); }
   Term mk_neg(const Term& a) { return Arith::mk_neg(a); }
+  // l0 ± l1 ± ... ± ln, minus[i - 1] telling the sign of li; built in one
+  // pass, since the canonical sum is the same however it is bracketed.
+  Term mk_sum(const std::vector<Term>& l, const std::vector<bool>& minus) {
+    std::vector<Term> terms{l.front()};
+    for (size_t i = 1; i < l.size(); ++i)
+      terms.push_back(minus[i - 1] ? Arith::mk_neg(l[i]) : l[i]);
+    return Arith::mk_addl(terms);
+  }
   Term mk_mult(const Term& a, const Term& b) { return Pprod::mk_mult(a, b); }
   Term mk_expt(const Term& a, long n) { return Pprod::mk_expt(a, n); }
   Term mk_create(const Term& a) { return Term::App::mk_app(Sym::Array::mk_create(), {a}); }
@@ -83,6 +86,8 @@ struct ShellActions {
   Term mk_conc(long n, long m, const Term& a, const Term& b) {
     return Bitvector::mk_conc(n, m, a, b);
   }
+  // l0 ++ (l1 ++ (... ++ ln)) over (width, term) pairs.
+  Term mk_concl(const std::vector<std::pair<long, Term>>& l) { return Bitvector::mk_concl(l); }
   Term mk_sub(long n, long i, long j, const Term& a) { return Bitvector::mk_sub(n, i, j, a); }
   Term mk_one(long n) { return Bitvector::mk_one(n); }
   Term mk_zero(long n) { return Bitvector::mk_zero(n); }

@@ -63,7 +63,12 @@ void do_check_sat(const std::optional<Name>& n) {
 }
 
 void do_sat(const std::optional<Name>& n, const Prop& p) {
-  auto r = PropSat::sat(get_context(n), p);
+  std::optional<std::pair<PropSat::Assignment, Context>> r;
+  try {
+    r = PropSat::sat(get_context(n), p);
+  } catch (const Exc::Incomplete&) {
+    return Out::prop_incomplete();
+  }
   if (!r) return Out::prop_unsat();
   Name name = fresh_state_name();
   symtab = symtab.add(name, Symtab::State{r->second});

@@ -16,11 +16,15 @@
 // Propositional connectives, loosest first: "|" "#" "=>" (right, one
 // level), "&" "<=>" (left, one level), prefix "~".
 //
-// Operator chains are read by loops, and brackets, parentheses, lambda and
-// the arguments of applications nest at most max_depth deep: deeper input
-// fails with a Failure instead of exhausting the native stack.
+// Operator chains are read by loops. The nonterminals that nest (terms in
+// parentheses, brackets and arguments, lambda, formulas in brackets) are
+// steps (shell/step.h): their frames are on the heap, not the native stack,
+// so nesting is bounded by max_nesting only, which keeps the memory of one
+// command's parse within a few hundred megabytes; deeper input fails with a
+// Failure that states the bound.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,11 +35,13 @@
 #include "foundation/formatter.h"
 #include "foundation/mpa.h"
 #include "foundation/name.h"
+#include "foundation/sym.h"
 #include "foundation/sys.h"
 #include "foundation/th.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
 #include "shell/lexer.h"
+#include "shell/step.h"
 
 namespace kav {
 
@@ -52,6 +58,10 @@ struct HelpRequest {
   std::string name;
 };
 
+// The deepest nesting that one command may have: a setting. Each level
+// costs the parser about a kilobyte of heap while the command is read.
+inline long max_nesting = 100000;
+
 template <class A>
 class Grammar {
  public:
@@ -61,21 +71,19 @@ class Grammar {
   using Parameter = typename A::Parameter;
   using K = Token::Kind;
 
-  static constexpr int max_depth = 256;
-
   Grammar(A& actions, Lexbuf& lb) : a_(actions), lb_(lb) {}
 
   // commands ::= command "." | end-of-input. Runs one command; throws
   // EndOfFile at the end of the input (and for exit).
   void commands() {
     if (peek().kind == K::END_OF_INPUT) throw EndOfFile();
-    command();
+    Step<void>::run(command());
   }
 
   // term / atom / prop followed by the end of the input.
-  Term termeof() { return at_end(term()); }
-  Atom atomeof() { return at_end(atom()); }
-  Prop propeof() { return at_end(prop()); }
+  Term termeof() { return at_end(Step<Term>::run(term())); }
+  Atom atomeof() { return at_end(Step<Atom>::run(atom())); }
+  Prop propeof() { return at_end(Step<Prop>::run(prop())); }
 
   // True until the current command's "." has been read.
   bool in_command() const { return in_command_; }
@@ -116,9 +124,9 @@ class Grammar {
   class Nest {
    public:
     explicit Nest(Grammar& g) : g_(g) {
-      if (++g_.depth_ > max_depth) {
+      if (++g_.depth_ > max_nesting) {
         --g_.depth_;
-        throw Failure("Parser: input nested more than " + std::to_string(max_depth) +
+        throw Failure("Parser: input nested more than " + std::to_string(max_nesting) +
                       " levels deep");
       }
     }
@@ -161,6 +169,7 @@ class Grammar {
         expect(K::LBRA);
         long n = int_();
         expect(K::RBRA);
+        Sym::Bv::checked_width(n, "bitvector[" + std::to_string(n) + "]");
         return Var::Cnstrnt::mk_bitvector(n);
       }
       default:
@@ -170,9 +179,51 @@ class Grammar {
 
   // Terms.
 
-  Term term() {
+  // The infix levels 1 to 8 in one step, 9 being the postfix brackets.
+  // Level k is a chain of level-(k+1) operands joined by the operators of
+  // level k, folded once the chain ends, as a loop per level would read it;
+  // level 6 is a level-7 term raised by "^" and a constant any number of
+  // times, and the power begins the next level-7 term: a ^ 2 :: b is
+  // (a ^ 2) :: b. Only the chains open at the moment are kept, one per
+  // level, so the step's frame does not grow with the input.
+  Step<Term> term() {
     Nest nest(*this);
-    return level(1);
+    struct Chain {
+      std::vector<Term> operands;
+      std::vector<K> ops;
+    };
+    std::array<Chain, 9> chains;  // chains[k] for the levels 1 to 8
+    auto open_above = [&chains](int k) {
+      for (int l = k + 1; l <= 8; ++l) chains[l] = Chain();
+    };
+    open_above(0);
+    Term ret = co_await postfix(std::nullopt);
+    int k = 8;  // the level that ret is an operand of
+    for (;;) {
+      if (k == 6) {
+        if (!accept(K::EXPT)) {
+          k = 5;
+          continue;
+        }
+        Term power = a_.mk_expt(ret, int_());
+        open_above(6);
+        ret = co_await postfix(std::move(power));
+        k = 8;
+        continue;
+      }
+      Chain& c = chains[k];
+      c.operands.push_back(std::move(ret));
+      if (level_of(peek().kind) == k) {
+        c.ops.push_back(take().kind);
+        open_above(k);
+        ret = co_await postfix(std::nullopt);
+        k = 8;
+        continue;
+      }
+      ret = fold(k, c);
+      if (k == 1) co_return ret;
+      --k;
+    }
   }
 
   static int level_of(K k) {
@@ -199,22 +250,15 @@ class Grammar {
     }
   }
 
-  // The infix levels 1 to 8; 9 is the postfix brackets. With first, the
-  // level's first operand begins with that term, already read.
-  Term level(int k, const std::optional<Term>& first = std::nullopt) {
-    if (k == 9) return postfix(first);
-    if (k == 6) {
-      Term t = level(7, first);
-      // The exponent is a constant, so the power can still be the left
-      // operand of the tighter operators: a ^ 2 :: b is (a ^ 2) :: b.
-      while (accept(K::EXPT)) t = level(7, a_.mk_expt(t, int_()));
-      return t;
-    }
-    std::vector<Term> operands{level(k + 1, first)};
-    std::vector<K> ops;
-    while (level_of(peek().kind) == k) {
-      ops.push_back(take().kind);
-      operands.push_back(level(k + 1));
+  template <class Chain>
+  Term fold(int k, const Chain& c) {
+    const std::vector<Term>& operands = c.operands;
+    const std::vector<K>& ops = c.ops;
+    // Long sums and concatenations are built in one pass: folding them
+    // operand by operand rebuilds the growing term at every step.
+    if (k == 4 && ops.size() > 1) return sum(ops, operands);
+    if (k == 8 && ops.size() > 1) {
+      if (auto t = concs(operands)) return *t;
     }
     // A long chain is long work even after its last token: each step
     // rebuilds the term so far.
@@ -233,6 +277,27 @@ class Grammar {
       t = binary(ops[i], t, operands[i + 1]);
     }
     return t;
+  }
+
+  // The left fold of + and - over the operands, in one call.
+  Term sum(const std::vector<K>& ops, const std::vector<Term>& operands) {
+    std::vector<bool> minus;
+    minus.reserve(ops.size());
+    for (K op : ops) minus.push_back(op == K::MINUS);
+    return a_.mk_sum(operands, minus);
+  }
+
+  // The right fold of ++ over the operands when every one is a bit vector
+  // of known width; none otherwise, and the fold reports the fault.
+  std::optional<Term> concs(const std::vector<Term>& operands) {
+    std::vector<std::pair<long, Term>> l;
+    l.reserve(operands.size());
+    for (const Term& t : operands) {
+      std::optional<long> w = a_.width_of(t);
+      if (!w || *w < 0) return std::nullopt;
+      l.emplace_back(*w, t);
+    }
+    return a_.mk_concl(l);
   }
 
   Term binary(K op, const Term& x, const Term& y) {
@@ -281,8 +346,12 @@ class Grammar {
   }
 
   // The postfix brackets, applied left to right to the term before them.
-  Term postfix(const std::optional<Term>& first) {
-    Term t = first ? *first : prefix();
+  Step<Term> postfix(std::optional<Term> first) {
+    // No co_await inside a conditional expression: the compiler mistakes
+    // the lifetime of its operands.
+    std::optional<Term> t0 = std::move(first);
+    if (!t0) t0 = co_await prefix();
+    Term t = std::move(*t0);
     while (accept(K::LBRA)) {
       if (peek().kind == K::INTCONST && peek2().kind == K::COLON) {
         long i = int_();
@@ -292,9 +361,9 @@ class Grammar {
         t = extract(t, i, j);
         continue;
       }
-      Term i = term();
+      Term i = co_await term();
       if (accept(K::ASSIGN)) {
-        Term x = term();
+        Term x = co_await term();
         expect(K::RBRA);
         t = a_.mk_update(t, i, x);
       } else {
@@ -302,75 +371,84 @@ class Grammar {
         t = a_.mk_select(t, i);
       }
     }
-    return t;
+    co_return t;
   }
 
   // Prefix "-" and lambda, then a primary term.
-  Term prefix() {
+  Step<Term> prefix() {
     long minuses = 0;
     while (accept(K::MINUS)) ++minuses;
-    Term t = peek().kind == K::LAMBDA ? lambda() : primary();
+    std::optional<Term> t0;
+    if (peek().kind == K::LAMBDA)
+      t0 = co_await lambda();
+    else
+      t0 = co_await primary();
+    Term t = std::move(*t0);
     for (; minuses > 0; --minuses) t = a_.mk_neg(t);
-    return t;
+    co_return t;
   }
 
-  Term lambda() {
+  Step<Term> lambda() {
     Nest nest(*this);
     take();
     std::vector<Name> xs = identlist();  // last-written first
     expect(K::COLON);
-    Term t = prefix();
+    Term t = co_await prefix();
     for (const Name& x : xs) t = a_.abstract(x, t);
-    return t;
+    co_return t;
   }
 
   // "(" term ")" for the operators that take their arguments so.
-  Term arg() {
+  Step<Term> arg() {
     expect(K::LPAR);
-    Term t = term();
+    Term t = co_await term();
     expect(K::RPAR);
-    return t;
+    co_return t;
   }
   // "[" INTCONST "]" "(" term ")".
-  std::pair<long, Term> indexed_arg() {
+  Step<std::pair<long, Term>> indexed_arg() {
     expect(K::LBRA);
     long i = int_();
     expect(K::RBRA);
-    return {i, arg()};
+    Term t = co_await arg();
+    co_return std::make_pair(i, std::move(t));
   }
-  std::pair<Term, Term> arg2() {
+  Step<std::pair<Term, Term>> arg2() {
     expect(K::LPAR);
-    Term x = term();
+    Term x = co_await term();
     expect(K::COMMA);
-    Term y = term();
+    Term y = co_await term();
     expect(K::RPAR);
-    return {x, y};
+    co_return std::make_pair(std::move(x), std::move(y));
   }
 
-  Term primary() {
+  // A primary term; the cases that nest are steps, the others plain.
+  Step<Term> primary() {
     switch (peek().kind) {
       case K::LPAR:
-        return arg();
+        co_return co_await arg();
       case K::IDENT: {
         K after = peek2().kind;
         Name x = ident();
-        if (after == K::LPAR) return app(x);
+        if (after == K::LPAR) co_return co_await app(x);
         if (accept(K::LCUR)) {
           Var::Cnstrnt c = cnstrnt();
           expect(K::RCUR);
-          return a_.mk_var(x, c);
+          co_return a_.mk_var(x, c);
         }
-        return var(x);
+        co_return var(x);
       }
       case K::INTCONST:
-        return num(take().rat);
+        co_return num(take().rat);
       case K::RATCONST:
-        return num(take().rat);
-      case K::CREATE:
+        co_return num(take().rat);
+      case K::CREATE: {
         take();
-        return a_.mk_create(arg());
+        Term a = co_await arg();
+        co_return a_.mk_create(a);
+      }
       case K::BVCONST:
-        return a_.mk_bvconst(take().text);
+        co_return a_.mk_bvconst(take().text);
       case K::CONC: {
         take();
         expect(K::LBRA);
@@ -378,75 +456,91 @@ class Grammar {
         expect(K::COMMA);
         long m = int_();
         expect(K::RBRA);
-        auto [x, y] = arg2();
-        return a_.mk_conc(n, m, x, y);
+        auto [x, y] = co_await arg2();
+        co_return a_.mk_conc(n, m, x, y);
       }
       case K::TRUE:
         take();
-        return a_.mk_one(1);
+        co_return a_.mk_one(1);
       case K::FALSE:
         take();
-        return a_.mk_zero(1);
+        co_return a_.mk_zero(1);
       case K::CONS: {
         take();
-        auto [x, y] = arg2();
-        return a_.mk_cons(x, y);
+        auto [x, y] = co_await arg2();
+        co_return a_.mk_cons(x, y);
       }
-      case K::CAR:
+      case K::CAR: {
         take();
-        return a_.mk_car(arg());
-      case K::CDR:
+        Term a = co_await arg();
+        co_return a_.mk_car(a);
+      }
+      case K::CDR: {
         take();
-        return a_.mk_cdr(arg());
-      case K::INL:
+        Term a = co_await arg();
+        co_return a_.mk_cdr(a);
+      }
+      case K::INL: {
         take();
-        return a_.mk_inl(arg());
-      case K::INR:
+        Term a = co_await arg();
+        co_return a_.mk_inl(a);
+      }
+      case K::INR: {
         take();
-        return a_.mk_inr(arg());
-      case K::OUTL:
+        Term a = co_await arg();
+        co_return a_.mk_inr(a);
+      }
+      case K::OUTL: {
         take();
-        return a_.mk_outl(arg());
-      case K::OUTR:
+        Term a = co_await arg();
+        co_return a_.mk_outl(a);
+      }
+      case K::OUTR: {
         take();
-        return a_.mk_outr(arg());
+        Term a = co_await arg();
+        co_return a_.mk_outr(a);
+      }
       case K::INJ: {
         take();
-        auto [i, x] = indexed_arg();
-        return a_.mk_inj(i, x);
+        auto [i, x] = co_await indexed_arg();
+        co_return a_.mk_inj(i, x);
       }
       case K::OUT: {
         take();
-        auto [i, x] = indexed_arg();
-        return a_.mk_out(i, x);
+        auto [i, x] = co_await indexed_arg();
+        co_return a_.mk_out(i, x);
       }
       case K::NIL:
         take();
-        return a_.mk_inj(0, a_.mk_eps());
-      case K::HEAD:
+        co_return a_.mk_inj(0, a_.mk_eps());
+      case K::HEAD: {
         take();
-        return a_.mk_car(a_.mk_out(1, arg()));
-      case K::TAIL:
+        Term a = co_await arg();
+        co_return a_.mk_car(a_.mk_out(1, a));
+      }
+      case K::TAIL: {
         take();
-        return a_.mk_cdr(a_.mk_out(1, arg()));
+        Term a = co_await arg();
+        co_return a_.mk_cdr(a_.mk_out(1, a));
+      }
       case K::S:
         take();
-        return a_.mk_combinator('S');
+        co_return a_.mk_combinator('S');
       case K::K:
         take();
-        return a_.mk_combinator('K');
+        co_return a_.mk_combinator('K');
       case K::I:
         take();
-        return a_.mk_combinator('I');
+        co_return a_.mk_combinator('I');
       case K::C:
         take();
-        return a_.mk_combinator('C');
+        co_return a_.mk_combinator('C');
       case K::EMPTY:
         take();
-        return a_.mk_empty();
+        co_return a_.mk_empty();
       case K::FULL:
         take();
-        return a_.mk_full();
+        co_return a_.mk_full();
       default:
         throw ParseError();
     }
@@ -466,16 +560,16 @@ class Grammar {
   }
 
   // f "(" termlist ")", the arguments in the order written.
-  Term app(Name f) {
+  Step<Term> app(Name f) {
     Nest nest(*this);
     expect(K::LPAR);
     std::vector<Term> args;
     if (!accept(K::RPAR)) {
-      args.push_back(term());
-      while (accept(K::COMMA)) args.push_back(term());
+      args.push_back(co_await term());
+      while (accept(K::COMMA)) args.push_back(co_await term());
       expect(K::RPAR);
     }
-    return a_.mk_app(f, args);
+    co_return a_.mk_app(f, args);
   }
 
   // Atoms.
@@ -495,14 +589,18 @@ class Grammar {
     }
   }
 
-  Atom atom() {
-    if (accept(K::TT)) return a_.mk_true();
-    if (accept(K::FF)) return a_.mk_false();
-    Term x = term();
+  Step<Atom> atom() {
+    if (accept(K::TT)) co_return a_.mk_true();
+    if (accept(K::FF)) co_return a_.mk_false();
+    Term x = co_await term();
     K rel = peek().kind;
     if (!is_relation(rel)) throw ParseError();
     take();
-    Term y = term();
+    Term y = co_await term();
+    co_return relation(rel, x, y);
+  }
+
+  Atom relation(K rel, const Term& x, const Term& y) {
     switch (rel) {
       case K::EQUAL:
         return a_.mk_equal(x, y);
@@ -522,23 +620,24 @@ class Grammar {
   }
 
   // The atoms of an atomlist in the order written.
-  std::vector<Atom> atoms_as_written() {
+  Step<std::vector<Atom>> atoms_as_written() {
     std::vector<Atom> l;
-    if (peek().kind == K::DOT) return l;
-    l.push_back(atom());
-    while (accept(K::COMMA)) l.push_back(atom());
-    return l;
+    if (peek().kind == K::DOT) co_return l;
+    l.push_back(co_await atom());
+    while (accept(K::COMMA)) l.push_back(co_await atom());
+    co_return l;
   }
 
   // Propositions.
 
-  Prop prop() {
+  Step<Prop> prop() {
     Nest nest(*this);
-    std::vector<Prop> operands{prop2()};
+    std::vector<Prop> operands;
+    operands.push_back(co_await prop2());
     std::vector<K> ops;
     for (K k = peek().kind; k == K::DISJ || k == K::XOR || k == K::IMPL; k = peek().kind) {
       ops.push_back(take().kind);
-      operands.push_back(prop2());
+      operands.push_back(co_await prop2());
     }
     Prop p = operands.back();
     for (size_t i = ops.size(); i-- > 0;) {
@@ -555,17 +654,17 @@ class Grammar {
           p = a_.prop_disj({a_.prop_neg(q), p});
       }
     }
-    return p;
+    co_return p;
   }
 
-  Prop prop2() {
-    Prop p = prop3();
+  Step<Prop> prop2() {
+    Prop p = co_await prop3();
     for (K k = peek().kind; k == K::CONJ || k == K::BIIMPL; k = peek().kind) {
       take();
-      Prop q = prop3();
+      Prop q = co_await prop3();
       p = k == K::CONJ ? a_.prop_conj({p, q}) : a_.prop_iff(p, q);
     }
-    return p;
+    co_return p;
   }
 
   // Whether a token after an identifier continues a term.
@@ -573,44 +672,45 @@ class Grammar {
     return k == K::LPAR || k == K::LCUR || k == K::LBRA || level_of(k) != 0 || is_relation(k);
   }
 
-  Prop prop3() {
+  Step<Prop> prop3() {
     long negations = 0;
     while (accept(K::NEG)) ++negations;
-    Prop p = literal();
+    Prop p = co_await literal();
     for (; negations > 0; --negations) p = a_.prop_neg(p);
-    return p;
+    co_return p;
   }
 
-  Prop literal() {
+  Step<Prop> literal() {
     switch (peek().kind) {
       case K::LBRA: {
         take();
-        Prop p = prop();
+        Prop p = co_await prop();
         expect(K::RBRA);
-        return p;
+        co_return p;
       }
       case K::IF: {
         take();
-        Prop c = prop();
+        Prop c = co_await prop();
         expect(K::THEN);
-        Prop p = prop();
+        Prop p = co_await prop();
         expect(K::ELSE);
-        Prop q = prop();
+        Prop q = co_await prop();
         expect(K::END);
-        return a_.prop_ite(c, p, q);
+        co_return a_.prop_ite(c, p, q);
       }
       case K::IDENT:
         if (!continues_term(peek2().kind)) {
           // A name as a proposition: its definition, else the variable.
           Name x = ident();
-          if (std::optional<Prop> p = a_.prop_def(x)) return *p;
-          return a_.prop_var(x);
+          if (std::optional<Prop> p = a_.prop_def(x)) co_return *p;
+          co_return a_.prop_var(x);
         }
         break;
       default:
         break;
     }
-    return a_.prop_poslit(atom());
+    Atom a = co_await atom();
+    co_return a_.prop_poslit(a);
   }
 
   // Commands.
@@ -709,44 +809,44 @@ class Grammar {
   }
 
   // One command and its ".", then the command runs.
-  void command() {
+  Step<void> command() {
     in_command_ = true;
     switch (peek().kind) {
       case K::ASSERT: {
         take();
         auto n = optname();
-        Atom first = atom();
+        Atom first = co_await atom();
         if (!accept(K::COMMA)) {
           dot();
-          return a_.do_process1(n, first);
+          co_return a_.do_process1(n, first);
         }
-        std::vector<Atom> rest = atoms_as_written();
+        std::vector<Atom> rest = co_await atoms_as_written();
         dot();
         std::vector<Atom> l{first};
         l.insert(l.end(), rest.rbegin(), rest.rend());
-        return a_.do_process(n, l);
+        co_return a_.do_process(n, l);
       }
       case K::VALID:
       case K::UNSAT: {
         bool valid = take().kind == K::VALID;
         auto n = optname();
-        std::vector<Atom> l = atoms_as_written();
+        std::vector<Atom> l = co_await atoms_as_written();
         dot();
         std::vector<Atom> r(l.rbegin(), l.rend());
-        return valid ? a_.do_valid(n, r) : a_.do_unsat(n, r);
+        co_return valid ? a_.do_valid(n, r) : a_.do_unsat(n, r);
       }
       case K::CAN:
       case K::SIGMA: {
         bool can = take().kind == K::CAN;
-        Term t = term();
+        Term t = co_await term();
         dot();
-        return can ? a_.do_can(t) : a_.do_sigma(t);
+        co_return can ? a_.do_can(t) : a_.do_sigma(t);
       }
       case K::SIMPLIFY: {
         take();
-        Atom x = atom();
+        Atom x = co_await atom();
         dot();
-        return a_.do_simplify(x);
+        co_return a_.do_simplify(x);
       }
       case K::CTXT:
       case K::SPLIT:
@@ -754,9 +854,9 @@ class Grammar {
         K k = take().kind;
         auto n = optname();
         dot();
-        if (k == K::CTXT) return a_.do_ctxt(n);
-        if (k == K::SPLIT) return a_.do_split(n);
-        return a_.do_check_sat(n);
+        if (k == K::CTXT) co_return a_.do_ctxt(n);
+        if (k == K::SPLIT) co_return a_.do_split(n);
+        co_return a_.do_check_sat(n);
       }
       case K::SHOW: {
         take();
@@ -764,24 +864,24 @@ class Grammar {
         std::optional<ThSel> s;
         if (peek().kind == K::IDENT) s = thsel();
         dot();
-        return a_.do_show(n, s);
+        co_return a_.do_show(n, s);
       }
       case K::FIND: {
         take();
         auto n = optname();
         ThSel s = thsel();
-        Term t = term();
+        Term t = co_await term();
         dot();
-        return a_.do_find(n, s, t);
+        co_return a_.do_find(n, s, t);
       }
       case K::INV:
       case K::USE: {
         bool inv = take().kind == K::INV;
         auto n = optname();
         Th i = th();
-        Term t = term();
+        Term t = co_await term();
         dot();
-        return inv ? a_.do_inv(n, i, t) : a_.do_dep(n, i, t);
+        co_return inv ? a_.do_inv(n, i, t) : a_.do_dep(n, i, t);
       }
       case K::DOM:
       case K::DISEQ:
@@ -789,73 +889,73 @@ class Grammar {
       case K::INF: {
         K k = take().kind;
         auto n = optname();
-        Term t = term();
+        Term t = co_await term();
         dot();
-        if (k == K::DOM) return a_.do_dom(n, t);
-        if (k == K::DISEQ) return a_.do_diseq(n, t);
-        if (k == K::SUP) return a_.do_sup(n, t);
-        return a_.do_inf(n, t);
+        if (k == K::DOM) co_return a_.do_dom(n, t);
+        if (k == K::DISEQ) co_return a_.do_diseq(n, t);
+        if (k == K::SUP) co_return a_.do_sup(n, t);
+        co_return a_.do_inf(n, t);
       }
       case K::SOLVE: {
         take();
         Th i = th();
-        Term x = term();
+        Term x = co_await term();
         expect(K::EQUAL);
-        Term y = term();
+        Term y = co_await term();
         dot();
-        return a_.do_solve(i, std::make_pair(x, y));
+        co_return a_.do_solve(i, std::make_pair(x, y));
       }
       case K::MODEL: {
         take();
         auto n = optname();
         dot();
-        return a_.do_model(n, std::vector<Name>());
+        co_return a_.do_model(n, std::vector<Name>());
       }
       case K::SAT: {
         take();
         auto n = optname();
-        Prop p = prop();
+        Prop p = co_await prop();
         dot();
-        return a_.do_sat(n, p);
+        co_return a_.do_sat(n, p);
       }
       case K::SAVE: {
         take();
         std::optional<Name> n;
         if (peek().kind == K::IDENT) n = ident();
         dot();
-        return a_.do_save(n);
+        co_return a_.do_save(n);
       }
       case K::RESTORE:
       case K::REMOVE: {
         bool restore = take().kind == K::RESTORE;
         Name n = ident();
         dot();
-        return restore ? a_.do_restore(n) : a_.do_remove(n);
+        co_return restore ? a_.do_restore(n) : a_.do_remove(n);
       }
       case K::FORGET:
       case K::UNDO:
       case K::RESET: {
         K k = take().kind;
         dot();
-        if (k == K::FORGET) return a_.do_forget();
-        if (k == K::UNDO) return a_.do_undo();
-        return a_.do_reset();
+        if (k == K::FORGET) co_return a_.do_forget();
+        if (k == K::UNDO) co_return a_.do_undo();
+        co_return a_.do_reset();
       }
       case K::DEF: {
         take();
         Name n = ident();
         expect(K::ASSIGN);
-        Term t = term();
+        Term t = co_await term();
         dot();
-        return a_.do_def(n, t);
+        co_return a_.do_def(n, t);
       }
       case K::PROP: {
         take();
         Name n = ident();
         expect(K::ASSIGN);
-        Prop p = prop();
+        Prop p = co_await prop();
         dot();
-        return a_.do_prop(n, p);
+        co_return a_.do_prop(n, p);
       }
       case K::SIG: {
         take();
@@ -863,44 +963,44 @@ class Grammar {
         expect(K::COLON);
         Var::Cnstrnt c = cnstrnt();
         dot();
-        return a_.do_typ(l, c);
+        co_return a_.do_typ(l, c);
       }
       case K::SYMTAB: {
         take();
         std::optional<Name> n;
         if (peek().kind == K::IDENT) n = ident();
         dot();
-        return a_.do_symtab(n);
+        co_return a_.do_symtab(n);
       }
       case K::TRACE: {
         take();
         std::vector<std::string> l = levels();
         dot();
-        return a_.do_trace(l);
+        co_return a_.do_trace(l);
       }
       case K::UNTRACE: {
         take();
         std::optional<std::vector<std::string>> l;
         if (peek().kind == K::IDENT) l = levels();
         dot();
-        return a_.do_untrace(l);
+        co_return a_.do_untrace(l);
       }
       case K::GET: {
         take();
         if (peek().kind == K::DOT) {
           dot();
-          return a_.do_show_vars();
+          co_return a_.do_show_vars();
         }
         Parameter p = a_.parameter_of_string(expect(K::IDENT).text);
         dot();
-        return a_.do_get(p);
+        co_return a_.do_get(p);
       }
       case K::ECHO: {
         take();
         std::string s = expect(K::STRING).text;
         dot();
         Formatter::err_formatter().printf("%s@.", s);
-        return;
+        co_return;
       }
       case K::EXIT:
         take();
@@ -912,22 +1012,22 @@ class Grammar {
         throw Failure("drop");
       case K::HELP:
         take();
-        return help();
+        co_return help();
       case K::IDENT:
         if (peek2().kind == K::ASSIGN) {
           Parameter p = a_.parameter_of_string(take().text);
           take();
           std::string v = value();
           dot();
-          return a_.do_set(p, v);
+          co_return a_.do_set(p, v);
         }
         [[fallthrough]];
       default: {
-        Term x = term();
+        Term x = co_await term();
         expect(K::CMP);
-        Term y = term();
+        Term y = co_await term();
         dot();
-        return a_.do_cmp(x, y);
+        co_return a_.do_cmp(x, y);
       }
     }
   }
@@ -935,7 +1035,7 @@ class Grammar {
   A& a_;
   Lexbuf& lb_;
   std::optional<Token> cur_, next_;
-  int depth_ = 0;
+  long depth_ = 0;
   bool in_command_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/istate.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,12 +27,27 @@ bool diff = false;
 bool batch = false;
 bool progress = false;
 bool help_enabled = true;
+bool channels_by_name = true;
 Inchannel home_inchannel;
 Outchannel home_outchannel;
 
 namespace {
 
 bool exit_hooks_ran = false;
+
+// Whether descriptors a and b are open on the same regular file.
+bool same_regular_file(int a, int b) {
+  struct stat sa, sb;
+  if (a < 0 || b < 0 || ::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Outchannel outchannel_on(int fd) {
+  return Outchannel(new Formatter(fd), [fd](Formatter* f) {
+    delete f;  // flushes what is still queued
+    ::close(fd);
+  });
+}
 
 }  // namespace
 
@@ -159,10 +175,35 @@ Outchannel outchannel_of_string(const std::string& s) {
   if (s == "stderr") return stderr_channel();
   int fd = ::open(s.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Sys::raise_errno(s, errno);
-  return Outchannel(new Formatter(fd), [fd](Formatter* f) {
-    delete f;  // flushes what is still queued
+  return outchannel_on(fd);
+}
+
+Inchannel inchannel_for_parameter(const std::string& s) {
+  if (s == "stdin") return stdin_channel();
+  Inchannel c = inchannel_of_string(s);
+  if (same_regular_file(c->fd(), outchannel->fd()))
+    throw InvalidArgument(
+        s + ": the output channel writes this file; its replies would come back as commands");
+  return c;
+}
+
+Outchannel outchannel_for_parameter(const std::string& s) {
+  if (s == "stdout" || s == "stderr") return outchannel_of_string(s);
+  // Truncated only once it is known not to be the file that is read.
+  int fd = ::open(s.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) Sys::raise_errno(s, errno);
+  if (same_regular_file(fd, inchannel->fd())) {
     ::close(fd);
-  });
+    throw InvalidArgument(
+        s + ": the input channel reads this file; the replies would come back as commands");
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    int e = errno;
+    ::close(fd);
+    Sys::raise_errno(s, e);
+  }
+  return outchannel_on(fd);
 }
 
 std::string outchannel_to_string(const Outchannel& f) {

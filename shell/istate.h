@@ -44,6 +44,10 @@ extern bool diff;
 extern bool batch;
 extern bool progress;
 extern bool help_enabled;
+// Whether the parameters inchannel and outchannel may be set at all (to
+// files and the standard streams). A server connection clears it: its peer
+// is not authenticated, and the files are those of the server's user.
+extern bool channels_by_name;
 // The channels of the command loop that runs: the ones it was started on,
 // which reset gives back to it (a connection's loop keeps its connection).
 extern Inchannel home_inchannel;
@@ -115,6 +119,11 @@ std::string inchannel_to_string(const Inchannel& c);
 Outchannel outchannel_of_string(const std::string& s);
 // "stdout", "stderr", or "<abst>" for any other formatter.
 std::string outchannel_to_string(const Outchannel& f);
+// The same conversions for the parameters, which also refuse, with
+// InvalidArgument, a regular file that the other channel already uses: the
+// loop would read its own replies back as commands, without end.
+Inchannel inchannel_for_parameter(const std::string& s);
+Outchannel outchannel_for_parameter(const std::string& s);
 
 // Logical states.
 

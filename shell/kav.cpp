@@ -47,15 +47,19 @@ void passes() {
     // while the parser still reads from it.
     Inchannel channel = Istate::inchannel;
     Lexbuf& lb = *channel;
+    lb.skip_overlong_line();
     lb.finish_line();
+    lb.start_command();
     Tools::linenumber = 0;
     Istate::print_prompt();
+    Out::check_written();
     try {
       Parser::commands(lb);
     } catch (const ParseError&) {
       Istate::do_parse_error(Tools::linenumber);
       lb.discard_buffered_line();
     }
+    Out::check_written();
   }
 }
 
@@ -80,6 +84,19 @@ void cmd_rep() {
         Out::endmarker();
         return;
       }
+    } catch (const ReadError&) {
+      // The same read would fail at every later pass.
+      throw;
+    } catch (const WriteError& e) {
+      // The loop cannot go on without its own output; a channel it was
+      // switched to is given up for it, once reported.
+      if (Istate::outchannel == Istate::home_outchannel) throw;
+      Istate::outchannel = Istate::home_outchannel;
+      Formatter::err_formatter().printf(":error Exception %s@.", e.render());
+    } catch (const CommandTooLong& e) {
+      // Not dropped like the rest of another broken command: the next pass
+      // skips it, however much of it is still to come.
+      Out::error("Exception " + e.render());
     } catch (const Failure& f) {
       if (is_drop(f)) return;
       drop_broken_command(Istate::lexing());
@@ -97,9 +114,15 @@ int cmd_batch(const Inchannel& channel) {
   Istate::inchannel = channel;
   Istate::OwnChannels own;
   try {
-    for (;;) Parser::commandsequence(*channel);
+    for (;;) {
+      Parser::commands(*channel);
+      Out::check_written();
+    }
   } catch (const EndOfFile&) {
     return 0;
+  } catch (const WriteError& e) {
+    Formatter::err_formatter().printf(":error %s@.", e.render());
+    return -2;
   } catch (const ParseError&) {
     Istate::outchannel->printf(":error (Parse error on line %d)@.", Tools::linenumber);
     return 2;

@@ -23,13 +23,19 @@ std::string render(const std::exception_ptr& e);
 // parse errors and failing commands are reported and the loop goes on; an
 // interrupt is reported and a new prompt follows. Returns at the end of the
 // input or at exit (after "\n:End_of_file" on standard error, the exit hooks
-// and the end marker), and at once, silently, at drop.
+// and the end marker), and at once, silently, at drop. A read error of the
+// input channel (ReadError) and a failed write to the loop's own output
+// (WriteError) end the loop and leave it; when an output channel it was
+// switched to fails, the error goes to standard error and the loop answers
+// on its own output again. A command longer than the input channel's bound
+// is answered with an error and the rest of its line is skipped.
 void cmd_rep();
 
 // The batch loop: runs every command of the channel (which becomes
 // Istate::inchannel) and returns 0 at the end of the input or at exit, 2
 // after a parse error, 1 after an interrupt and -2 after any other failure,
-// each reported as it happens. The channel is not closed.
+// each reported as it happens; a failed write to the output channel ends the
+// run with -2 and its error on standard error. The channel is not closed.
 int cmd_batch(const Inchannel& channel);
 
 }  // namespace kav::Kav

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -155,6 +156,7 @@ bool Lexbuf::fill() {
   if (at_end_) return false;
   if (pos_ > 0 && pos_ * 2 >= buf_.size()) {
     buf_.erase(0, pos_);
+    dropped_ += pos_;
     pos_ = 0;
   }
   for (;;) {
@@ -169,11 +171,17 @@ bool Lexbuf::fill() {
       at_end_ = true;
       return false;
     }
-    if (err != EINTR) Sys::raise_errno("read", err);
+    if (err != EINTR) throw ReadError(std::string("read: ") + std::strerror(err));
   }
 }
 
 int Lexbuf::peek(size_t k) {
+  // Tested before the buffer is, so that the answer does not depend on how
+  // much of the input has arrived.
+  if (limit_ != 0 && dropped_ + pos_ + k - command_start_ >= limit_) {
+    overlong_ = true;
+    throw CommandTooLong(limit_);
+  }
   while (pos_ + k >= buf_.size()) {
     if (!fill()) return -1;
   }
@@ -198,6 +206,20 @@ void Lexbuf::discard_buffered_line() {
     if (fd_ < 0 || at_end_) return;
     struct pollfd p = {fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN) || !fill()) return;
+  }
+}
+
+void Lexbuf::skip_overlong_line() {
+  if (!overlong_) return;
+  overlong_ = false;
+  for (;;) {
+    size_t nl = buf_.find('\n', pos_);
+    if (nl != std::string::npos) {
+      pos_ = nl + 1;
+      return;
+    }
+    pos_ = buf_.size();
+    if (!fill()) return;
   }
 }
 

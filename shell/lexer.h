@@ -20,6 +20,7 @@
 
 #include "foundation/error.h"
 #include "foundation/mpa.h"
+#include "foundation/sys.h"
 
 namespace kav {
 
@@ -28,6 +29,22 @@ namespace kav {
 class ParseError : public NamedError {
  public:
   ParseError() : NamedError("Parsing.Parse_error") {}
+};
+
+// Raised by a buffer whose descriptor cannot be read ("read: <reason>").
+// Such a failure (a directory, a closed descriptor) comes back at every
+// later read, so the interactive loop ends on it rather than report it and
+// read again.
+class ReadError : public Sys::SysError {
+ public:
+  explicit ReadError(std::string message) : Sys::SysError(std::move(message)) {}
+};
+
+// Raised by a buffer when the command being read grows past its bound.
+class CommandTooLong : public Failure {
+ public:
+  explicit CommandTooLong(size_t limit)
+      : Failure("command longer than " + std::to_string(limit) + " bytes") {}
 };
 
 struct Token {
@@ -196,7 +213,8 @@ class Lexbuf {
 
   // The character k places ahead of the read position, or -1 when the input
   // ends before it. Blocks until the channel delivers that far; an interrupt
-  // during the wait raises Sys::Break, a read error Sys::SysError.
+  // during the wait raises Sys::Break, a read error ReadError, and reaching
+  // beyond the command bound CommandTooLong.
   int peek(size_t k = 0);
   // Consumes n characters, all of which peek has already delivered.
   void advance(size_t n);
@@ -211,6 +229,17 @@ class Lexbuf {
   // line that held the previous command does not count as a line of the
   // next.
   void finish_line();
+  // Bounds every command read from this buffer to `limit` bytes, counted
+  // from the last start_command; 0 means no bound. A peer that sends one
+  // endless command then costs at most the bound in memory.
+  void set_command_limit(size_t limit) { limit_ = limit; }
+  // The next command begins at the read position.
+  void start_command() { command_start_ = dropped_ + pos_; }
+  // After a command that broke the bound: consumes the rest of its line and
+  // the newline, waiting for the channel to deliver them but keeping none of
+  // it, so that the rest of that command is skipped in bounded memory. Does
+  // nothing otherwise.
+  void skip_overlong_line();
   // The descriptor read from, or -1 for a string buffer.
   int fd() const { return fd_; }
 
@@ -224,6 +253,12 @@ class Lexbuf {
   std::string buf_;
   size_t pos_ = 0;
   bool at_end_;
+  size_t limit_ = 0;
+  bool overlong_ = false;
+  // Offsets in the whole input: how much of it left buf_, and where the
+  // command being read began.
+  size_t dropped_ = 0;
+  size_t command_start_ = 0;
 };
 
 namespace Lexer {

@@ -1,5 +1,7 @@
 #include "shell/out.h"
 
+#include <cstring>
+
 #include "foundation/pretty.h"
 #include "shell/istate.h"
 
@@ -46,6 +48,7 @@ void ok(Name n) {
 }
 
 void prop_unsat() { Istate::outchannel->printf(":unsat@?"); }
+void prop_incomplete() { Istate::outchannel->printf(":incomplete@?"); }
 
 void prop_sat(Name n, const PropSat::Assignment& rho) {
   Formatter& f = *Istate::outchannel;
@@ -189,6 +192,11 @@ void endmarker() {
   Formatter& f = *Istate::outchannel;
   if (!Istate::eot.empty()) f.printf("\n%s", Istate::eot);
   f.flush();
+}
+
+void check_written() {
+  if (int e = Istate::outchannel->write_error())
+    throw WriteError(std::string("write: ") + std::strerror(e));
 }
 
 void symtab_all() { symtab(Istate::symtab); }

@@ -18,10 +18,23 @@
 #include "foundation/dom.h"
 #include "foundation/jst.h"
 #include "foundation/name.h"
+#include "foundation/sys.h"
 #include "foundation/term.h"
 #include "inference/context.h"
 #include "sat/prop_sat.h"
 #include "shell/symtab.h"
+
+namespace kav {
+
+// Raised when the output channel did not take what was written to it
+// ("write: <reason>"). A formatter drops everything after its first failed
+// write, so the failure is reported once, where it is found.
+class WriteError : public Sys::SysError {
+ public:
+  explicit WriteError(std::string message) : Sys::SysError(std::move(message)) {}
+};
+
+}  // namespace kav
 
 namespace kav::Out {
 
@@ -37,8 +50,9 @@ void string(const std::string& s);  // ":string <s>"
 void none();                        // ":none"
 // ":trace [l1; l2; ...]" with the active trace levels.
 void trace(const std::vector<std::string>& levels);
-void ok(Name n);    // ":ok <n>", always printed
-void prop_unsat();  // ":unsat", always printed
+void ok(Name n);         // ":ok <n>", always printed
+void prop_unsat();       // ":unsat", always printed
+void prop_incomplete();  // ":incomplete", always printed
 // ":sat <n>", then "\n:model <rho>"; always printed.
 void prop_sat(Name n, const PropSat::Assignment& rho);
 void incomplete();                     // ":incomplete"
@@ -79,5 +93,8 @@ void endmarker();
 // name by its kind (":none" when unbound).
 void symtab_all();
 void symtab1(Name n);
+
+// Throws WriteError when a write to the output channel has failed.
+void check_written();
 
 }  // namespace kav::Out

@@ -170,10 +170,10 @@ void Parameters::set(Parameters p, const std::string& v) {
       kav::Pretty::flag = kav::Pretty::Mode::of_string(v);
       return;
     case Inchannel:
-      Istate::inchannel = Istate::inchannel_of_string(v);
+      Istate::inchannel = Istate::inchannel_for_parameter(v);
       return;
     case Outchannel:
-      Istate::outchannel = Istate::outchannel_of_string(v);
+      Istate::outchannel = Istate::outchannel_for_parameter(v);
       return;
     case Eot:
       Istate::set_eot(v);
@@ -224,6 +224,8 @@ void do_get(Parameters p) {
 
 void do_set(Parameters p, const std::string& v) {
   try {
+    if ((p == Parameters::Inchannel || p == Parameters::Outchannel) && !channels_by_name)
+      throw InvalidArgument(v + ": a server connection reads and answers only on itself");
     Parameters::set(p, v);
     Out::unit();
   } catch (...) {

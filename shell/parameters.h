@@ -73,7 +73,8 @@ namespace Istate {
 // with the error reply carrying the rendered exception.
 void do_get(Parameters p);
 // p := v: sets p, then ":unit"; a failure is answered with the error reply
-// and changes nothing.
+// and changes nothing. While Istate::channels_by_name is false, inchannel and
+// outchannel refuse every value that way.
 void do_set(Parameters p, const std::string& v);
 // get alone: every parameter of Parameters::iter as "\n<name> = <value>" on
 // the output channel, a newline, then ":unit".

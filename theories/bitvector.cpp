@@ -10,6 +10,7 @@
 #include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
+#include "theories/term_map.h"
 
 namespace kav {
 namespace Bitvector {
@@ -97,6 +98,7 @@ Term mk_one(long n) { return mk_const(Bitv::create(n, true)); }
 Term mk_eps() { return mk_const(Bitv()); }
 
 Term mk_conc(long n, long m, const Term& a, const Term& b) {
+  Sym::Bv::conc_width(n, m);
   if (n == 0 && m == 0) return mk_eps();
   if (n == 0) return b;
   if (m == 0) return a;
@@ -167,6 +169,42 @@ Term mk_sub(long n, long i, long j, const Term& a0) {
         ill_formed_sub();
     }
   }
+}
+
+Term mk_concl(const std::vector<std::pair<long, Term>>& l) {
+  if (l.empty()) return mk_eps();
+  // Pieces that are no constant, no extraction and not empty never merge at
+  // a seam, so every mk_conc of the fold only appends the pieces of its
+  // right operand to its left one: the fold is the first term followed by
+  // the pieces of the others, nested to the left.
+  auto plain = [](const Piece& p) { return !(is_const_app(p.t) || is_sub_app(p.t) || p.w == 0); };
+  bool all_plain = true;
+  std::vector<Piece> rest;
+  for (size_t i = 0; i < l.size() && all_plain; ++i) {
+    for (Piece& p : pieces(l[i].second, l[i].first)) {
+      if (!plain(p)) {
+        all_plain = false;
+        break;
+      }
+      if (i > 0) rest.push_back(std::move(p));
+    }
+  }
+  if (all_plain) {
+    Term acc = l.front().second;
+    long w = l.front().first;
+    for (Piece& p : rest) {
+      acc = Term::App::mk_app(Sym::Bv::mk_conc(w, p.w), {std::move(acc), std::move(p.t)});
+      w += p.w;
+    }
+    return acc;
+  }
+  Term acc = l.back().second;
+  long w = l.back().first;
+  for (size_t i = l.size() - 1; i-- > 0;) {
+    acc = mk_conc(l[i].first, w, l[i].second, acc);
+    w += l[i].first;
+  }
+  return acc;
 }
 
 Term mk_conc3(long n, long m, long k, const Term& a, const Term& b, const Term& c) {
@@ -388,56 +426,23 @@ bool exists(const std::function<bool(const Term&)>& p, const Term& a) {
 }
 
 Term map(const std::function<Term(const Term&)>& f, const Term& a) {
-  // Post-order with an explicit stack: a frame is expanded once, its
-  // operands mapped (x before y), then rebuilt from their results.
-  struct Frame {
-    Term t;
-    bool expanded;
-  };
-  std::vector<Frame> todo{{a, false}};
-  std::vector<Term> done;
-  while (!todo.empty()) {
-    Sys::check_break();
-    Frame fr = std::move(todo.back());
-    todo.pop_back();
-    const Term& t = fr.t;
-    if (!is_bv_app(t)) {
-      done.push_back(f(t));
-      continue;
-    }
-    if (is_const_app(t)) {
-      done.push_back(t);
-      continue;
-    }
-    KAV_ASSERT(is_conc_app(t) || is_sub_app(t));
-    if (!fr.expanded) {
-      todo.push_back({t, true});
-      for (size_t k = t.args().size(); k-- > 0;) todo.push_back({t.args()[k], false});
-      continue;
-    }
-    if (is_conc_app(t)) {
-      Term y = std::move(done.back());
-      done.pop_back();
-      Term x = std::move(done.back());
-      done.pop_back();
-      if (x.same(t.args()[0]) && y.same(t.args()[1])) {
-        done.push_back(t);
-      } else {
-        auto [n, m] = Sym::Bv::d_conc(t.sym());
-        done.push_back(mk_conc(n, m, x, y));
-      }
-    } else {
-      Term x = std::move(done.back());
-      done.pop_back();
-      if (x.same(t.args()[0])) {
-        done.push_back(t);
-      } else {
+  // Constants are nodes without arguments, so they come back unchanged.
+  return TermMap::map(
+      a,
+      [](const Term& t) {
+        if (!is_bv_app(t)) return false;
+        KAV_ASSERT(is_const_app(t) || is_conc_app(t) || is_sub_app(t));
+        return true;
+      },
+      [](const Term& t, std::vector<Term> args) {
+        if (is_conc_app(t)) {
+          auto [n, m] = Sym::Bv::d_conc(t.sym());
+          return mk_conc(n, m, args[0], args[1]);
+        }
         auto [n, i, j] = Sym::Bv::d_sub(t.sym());
-        done.push_back(mk_sub(n, i, j, x));
-      }
-    }
-  }
-  return done.back();
+        return mk_sub(n, i, j, args[0]);
+      },
+      f);
 }
 
 Term apply(const std::pair<Term, Term>& e, const Term& a) {

@@ -49,13 +49,17 @@ Term mk_zero(long n);
 Term mk_one(long n);
 // The constant of width 0.
 Term mk_eps();
-// The concatenation of a (width n) and b (width m).
+// The concatenation of a (width n) and b (width m); InvalidArgument for
+// widths beyond Sym::Bv::conc_width.
 Term mk_conc(long n, long m, const Term& a, const Term& b);
 // The extraction of positions i..j of a (width n). Throws
 // Failure("Bv.mk_sub: ill-formed expression") for a bit-vector application of
 // the wrong arity, and InvalidArgument("Bitv.sub") for bounds beyond a
 // constant.
 Term mk_sub(long n, long i, long j, const Term& a);
+// The right fold of mk_conc over the (width, term) pairs, left to right:
+// a0 ++ (a1 ++ (... ++ an)), eps for none. One pass when no seam can merge.
+Term mk_concl(const std::vector<std::pair<long, Term>>& l);
 // mk_conc(n, m + k, a, mk_conc(m, k, b, c)).
 Term mk_conc3(long n, long m, long k, const Term& a, const Term& b, const Term& c);
 // (a[0..i-1], a[i..n-1]).
@@ -133,7 +137,9 @@ A fold(F&& f, const Term& a, A e);
 // ill-formed applications give false.
 bool exists(const std::function<bool(const Term&)>& p, const Term& a);
 // a with every leaf replaced by f of it, re-canonized; a itself when nothing
-// changed. AssertFailure on an ill-formed application.
+// changed. AssertFailure on an ill-formed application. A NotFound from f at
+// a subterm makes f apply to the enclosing application instead
+// (theories/term_map.h).
 Term map(const std::function<Term(const Term&)>& f, const Term& a);
 // The substitution of e.second for the leaf e.first in a.
 Term apply(const std::pair<Term, Term>& e, const Term& a);

@@ -159,7 +159,18 @@ Constructor mk_inX(Direction d) { return d == Direction::Left ? mk_inl : mk_inr;
 
 Constructor mk_outX(Direction d) { return d == Direction::Left ? mk_outl : mk_outr; }
 
+namespace {
+
+void check_index(const char* what, long i) {
+  if (i > max_index)
+    throw InvalidArgument(std::string(what) + "[" + std::to_string(i) +
+                          "]: index beyond the bound of " + std::to_string(max_index));
+}
+
+}  // namespace
+
 Term mk_inj(long i, const Term& a) {
+  check_index("inj", i);
   if (i <= 0) return mk_inl(a);
   Term t = a;
   for (long j = 0; j < i; ++j) t = mk_inr(t);
@@ -167,6 +178,7 @@ Term mk_inj(long i, const Term& a) {
 }
 
 Term mk_out(long i, const Term& a) {
+  check_index("out", i);
   if (i <= 0) return mk_outl(a);
   Term t = a;
   for (long j = 0; j < i; ++j) t = mk_outr(t);

@@ -64,9 +64,15 @@ Term mk_outr(const Term& a);
 using Constructor = Term (*)(const Term&);
 Constructor mk_inX(Direction d);
 Constructor mk_outX(Direction d);
-// inl(a) for i <= 0, otherwise i right injections of a.
+// The largest index of mk_inj and mk_out: a setting. Index i builds i
+// nested applications, so the bound keeps one such term within tens of
+// megabytes.
+inline long max_index = 1L << 18;
+// inl(a) for i <= 0, otherwise i right injections of a. InvalidArgument
+// ("inj[<i>]: index beyond the bound of <max_index>") for i > max_index.
 Term mk_inj(long i, const Term& a);
-// outl(a) for i <= 0, otherwise i right projections of a.
+// outl(a) for i <= 0, otherwise i right projections of a; InvalidArgument
+// ("out[<i>]: ...") for i > max_index.
 Term mk_out(long i, const Term& a);
 // a with every maximal subterm that is not a coproduct application replaced
 // by f of it, rebuilt in normal form; a itself when nothing changed. A

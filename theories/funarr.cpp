@@ -1,6 +1,6 @@
 #include "theories/funarr.h"
 
-#include "foundation/sys.h"
+#include "theories/term_map.h"
 
 namespace kav {
 namespace Funarr {
@@ -10,10 +10,15 @@ namespace {
 bool has(const Term& a, Sym::Op op, size_t arity) {
   return a.is_app() && a.sym().op() == op && a.args().size() == arity;
 }
+bool is_array_app(const Term& a) { return a.is_app() && Sym::Array::is(a.sym()); }
+}  // namespace
+
 bool is_create(const Term& a) { return has(a, Sym::Op::Create, 1); }
 bool is_select(const Term& a) { return has(a, Sym::Op::Select, 2); }
 bool is_update(const Term& a) { return has(a, Sym::Op::Update, 3); }
-bool is_array_app(const Term& a) { return a.is_app() && Sym::Array::is(a.sym()); }
+
+namespace {
+
 // An array application with the right number of arguments.
 bool is_well_formed(const Term& a) { return is_create(a) || is_select(a) || is_update(a); }
 
@@ -122,42 +127,14 @@ Term sigma(const Oracle& eq, const Sym& f, const std::vector<Term>& args) {
 }
 
 Term map(const Oracle& eq, const std::function<Term(const Term&)>& f, const Term& a) {
-  // Post-order with an explicit stack; the arguments are mapped left to
-  // right, each completely before the next.
-  struct Frame {
-    Term t;
-    bool expanded;
-  };
-  std::vector<Frame> todo{{a, false}};
-  std::vector<Term> done;
-  while (!todo.empty()) {
-    Sys::check_break();
-    Frame fr = std::move(todo.back());
-    todo.pop_back();
-    const Term& t = fr.t;
-    if (!is_well_formed(t)) {
-      done.push_back(f(t));
-      continue;
-    }
-    const std::vector<Term>& args = t.args();
-    if (!fr.expanded) {
-      todo.push_back({t, true});
-      for (size_t k = args.size(); k-- > 0;) todo.push_back({args[k], false});
-      continue;
-    }
-    std::vector<Term> mapped(done.end() - static_cast<long>(args.size()), done.end());
-    done.resize(done.size() - args.size());
-    if (Term::same_list(mapped, args)) {
-      done.push_back(t);
-    } else if (is_create(t)) {
-      done.push_back(mk_create(mapped[0]));
-    } else if (is_select(t)) {
-      done.push_back(mk_select(eq, mapped[0], mapped[1]));
-    } else {
-      done.push_back(mk_update(eq, mapped[0], mapped[1], mapped[2]));
-    }
-  }
-  return done.back();
+  return TermMap::map(
+      a, is_well_formed,
+      [&eq](const Term& t, std::vector<Term> args) {
+        if (is_create(t)) return mk_create(args[0]);
+        if (is_select(t)) return mk_select(eq, args[0], args[1]);
+        return mk_update(eq, args[0], args[1], args[2]);
+      },
+      f);
 }
 
 Splits splits(const Term& a) {

@@ -42,6 +42,10 @@ using Splits = Term::Set2;
 std::pair<Sym, std::vector<Term>> d_interp(const Term& a);
 // An application of an array symbol.
 bool is_interp(const Term& a);
+// The shapes that d_create, d_select and d_update take apart.
+bool is_create(const Term& a);
+bool is_select(const Term& a);
+bool is_update(const Term& a);
 // x of create(x); NotFound otherwise.
 Term d_create(const Term& a);
 // (a, j) of select(a, j); NotFound otherwise.
@@ -65,7 +69,8 @@ Term mk_update(const Oracle& eq, const Term& a, const Term& i, const Term& x);
 Term sigma(const Oracle& eq, const Sym& f, const std::vector<Term>& args);
 // a with every leaf (a variable, a term of another theory, an ill-formed
 // array application) replaced by f of it and rebuilt canonically; a itself
-// when nothing changed.
+// when nothing changed. A NotFound from f at a subterm makes f apply to the
+// enclosing application instead (theories/term_map.h).
 Term map(const Oracle& eq, const std::function<Term(const Term&)>& f, const Term& a);
 // The index pairs (i, j) of every read select(update(c, i, y), j) in a,
 // reached through array applications, each with the Term::cmp-greater index

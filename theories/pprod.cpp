@@ -66,16 +66,29 @@ Term mk_multl(std::span<const Term> l) {
   return r;
 }
 
-Term mk_expt(const Term& a, long n) {
-  if (n < 0) throw InvalidArgument("Pprod.mk_expt: negative exponent");
+namespace {
+
+// a^n for n >= 0 without the bound: divide takes apart products that are
+// already built, whatever their exponents.
+Term power(const Term& a, long n) {
   if (n == 0) return Arith::mk_one();
   // Canonical forms are unique, so each shape may take its shortest way to
   // the same power.
   if (!Arith::is_interp(a)) return Mult::iterate(a, n);
   if (Arith::is_num(a)) return Arith::mk_num(Q::expt(Arith::d_num(a), n));
   if (Arith::is_multq(a))
-    return Arith::mk_multq(Q::expt(Sym::Arith::d_multq(a.sym()), n), mk_expt(a.args()[0], n));
+    return Arith::mk_multq(Q::expt(Sym::Arith::d_multq(a.sym()), n), power(a.args()[0], n));
   return repeat(a, n);
+}
+
+}  // namespace
+
+Term mk_expt(const Term& a, long n) {
+  if (n < 0) throw InvalidArgument("Pprod.mk_expt: negative exponent");
+  if (n > max_expt && !Arith::is_num(a))
+    throw InvalidArgument("^ " + std::to_string(n) + ": exponent beyond the bound of " +
+                          std::to_string(max_expt));
+  return power(a, n);
 }
 
 Term sigma(const Sym& op, const std::vector<Term>& args) {
@@ -101,11 +114,11 @@ Term divide(const Term& p, const std::pair<Term, long>& ym) {
     const int c = Term::cmp(y, x);
     if (c < 0) throw InvalidArgument("Pprod.divide: denumerator not found");
     if (c == 0) {
-      kept.push_back(mk_expt(x, n - m));
+      kept.push_back(power(x, n - m));
       if (next) kept.push_back(*next);
       break;
     }
-    kept.push_back(mk_expt(x, n));
+    kept.push_back(power(x, n));
     if (!next) throw InvalidArgument("Pprod.divide: denumerator not found");
     rest = *next;
   }

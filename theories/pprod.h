@@ -67,7 +67,12 @@ void iter(G&& g, const Term& a) {
 Term mk_mult(const Term& a, const Term& b);
 // The product of the list, folded from the left from 1; 1 for [].
 Term mk_multl(std::span<const Term> l);
-// a^n; 1 for n = 0. InvalidArgument for n < 0.
+// The largest exponent to which a power of a non-numeral is multiplied out:
+// a setting. The expansion of a^n has at least n factors, so the bound keeps
+// the power of one variable within tens of megabytes.
+inline long max_expt = 1L << 18;
+// a^n; 1 for n = 0. InvalidArgument for n < 0, and ("^ <n>: exponent beyond
+// the bound of <max_expt>") for n > max_expt unless a is a numeral.
 Term mk_expt(const Term& a, long n);
 // The product of the arithmetic application op(l) with b; AssertFailure
 // for an arity op does not take.

@@ -118,6 +118,9 @@ Term mk_tuple(std::span<const Term> l) {
 }
 
 Term mk_proj(long i, const Term& a) {
+  if (i > max_index)
+    throw InvalidArgument("proj[" + std::to_string(i) + "]: index beyond the bound of " +
+                          std::to_string(max_index));
   if (i <= 0) return mk_car(a);
   Term t = a;
   for (long j = 0; j < i; ++j) t = mk_cdr(t);

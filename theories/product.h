@@ -61,7 +61,11 @@ Term mk_car(const Term& a);
 Term mk_cdr(const Term& a);
 // The right-nested tuple of a non-empty list; AssertFailure for [].
 Term mk_tuple(std::span<const Term> l);
-// car(a) for i <= 0, otherwise i applications of cdr.
+// The largest index of mk_proj: a setting. Index i builds i nested
+// applications, so the bound keeps one such term within tens of megabytes.
+inline long max_index = 1L << 18;
+// car(a) for i <= 0, otherwise i applications of cdr. InvalidArgument
+// ("proj[<i>]: index beyond the bound of <max_index>") for i > max_index.
 Term mk_proj(long i, const Term& a);
 // a with every maximal subterm that is not an application of p replaced by
 // f of it, rebuilt in normal form; a itself when nothing changed. A NotFound

@@ -21,6 +21,7 @@
 #include "shell/istate.h"
 #include "shell/kav.h"
 #include "shell/main/server.h"
+#include "shell/out.h"
 #include "shell/published.h"
 #include "theories/arith.h"
 
@@ -266,6 +267,10 @@ void repl() {
   usage();
   try {
     Kav::cmd_rep();
+  } catch (const ReadError&) {
+    throw;  // a second run would fail on the same channel
+  } catch (const WriteError&) {
+    throw;
   } catch (...) {
     Formatter::err_formatter().printf("%s@.", Kav::render(std::current_exception()));
     Kav::cmd_rep();

@@ -29,7 +29,9 @@ void print_usage();
 // The interactive banner, on standard error.
 void usage();
 
-// The interactive mode on standard input.
+// The interactive mode on standard input. An exception that ends the loop
+// is reported and the loop runs once more, except a failed read or write of
+// its channels, which would only fail again: that one leaves at once.
 void repl();
 
 // Runs each file through the batch loop, in order; the first non-zero

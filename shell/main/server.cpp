@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "foundation/formatter.h"
@@ -15,6 +16,7 @@
 #include "shell/istate.h"
 #include "shell/kav.h"
 #include "shell/lexer.h"
+#include "shell/main/main.h"
 
 namespace kav::Main {
 
@@ -32,6 +34,23 @@ in_addr bind_address() {
     throw Sys::SysError(std::string("KAV_SERVER_ADDRESS: not an IPv4 address: ") + s);
   }
   return a;
+}
+
+// The settings of the environment that connections depend on.
+void read_settings() {
+  const char* files = std::getenv("KAV_SERVER_FILE_CHANNELS");
+  if (files != nullptr && *files != '\0') {
+    std::string v = files;
+    if (v != "0" && v != "1") throw Sys::SysError("KAV_SERVER_FILE_CHANNELS: not 0 or 1: " + v);
+    server_file_channels = v == "1";
+  }
+  const char* max = std::getenv("KAV_SERVER_MAX_COMMAND");
+  if (max != nullptr && *max != '\0') {
+    std::optional<long> n = int_of_string(max);
+    if (!n || *n <= 0)
+      throw Sys::SysError(std::string("KAV_SERVER_MAX_COMMAND: not a positive integer: ") + max);
+    server_max_command = *n;
+  }
 }
 
 // A listening socket on the port.
@@ -57,7 +76,9 @@ int listen_on(long port) {
 // input channel and as the formatter of every reply.
 void handle(int fd) {
   Istate::inchannel = Lexbuf::of_fd(fd, false);
+  Istate::inchannel->set_command_limit(static_cast<size_t>(server_max_command));
   Istate::outchannel = Outchannel(new Formatter(fd), [](Formatter* f) { delete f; });
+  Istate::channels_by_name = server_file_channels;
   Kav::cmd_rep();
 }
 
@@ -85,6 +106,7 @@ int accept_one(int s) {
 }  // namespace
 
 void server(long port) {
+  read_settings();
   int s = listen_on(port);
   for (;;) {
     int c = accept_one(s);

@@ -199,6 +199,58 @@ TEST_F(TermTest, ThreeValuedEquality) {
   EXPECT_EQ(Term::is_equal(num(1), cnst(Sym::Bv::mk_const(Bitv::from_string("1")))), Three::X);
 }
 
+// The theory summary cached in each term agrees with walks over the term:
+// purity with every symbol's theory, groundness with the variables, and the
+// status with a full post-order scan for the first offending argument.
+TEST_F(TermTest, CachedPurityAgreesWithWalks) {
+  const Sym syms[] = {fsym("f"), Sym::Arith::mk_add(), Sym::Product::mk_cons(),
+                      Sym::Coproduct::mk_inr(), Sym::Array::mk_select()};
+  const Term leaves[] = {var("x"), var("y"), num(1), cnst(fsym("c"))};
+  // The status of t by scanning every node, deepest offender first.
+  auto scan_status = [](const Term& t) -> Term::Status {
+    if (t.is_var()) return {Term::Status::Kind::Variable, Th::u, Term()};
+    std::vector<std::pair<Term, size_t>> stack{{t, 0}};
+    while (true) {
+      auto& [s, i] = stack.back();
+      if (i == s.args().size()) {
+        Term done = s;
+        stack.pop_back();
+        Th th = Sym::theory_of(done.sym());
+        if (stack.empty()) return {Term::Status::Kind::Pure, th, Term()};
+        if (!(th == Sym::theory_of(stack.back().first.sym())))
+          return {Term::Status::Kind::Mixed, th, done};
+        continue;
+      }
+      Term a = s.args()[i++];
+      if (a.is_app()) stack.emplace_back(a, 0);
+    }
+  };
+  std::mt19937 rng(7);
+  int mixed = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Term> pool(std::begin(leaves), std::end(leaves));
+    for (int k = 0; k < 6; ++k) {
+      const Sym& f = syms[rng() % std::size(syms)];
+      pool.push_back(app(f, {pool[rng() % pool.size()], pool[rng() % pool.size()]}));
+    }
+    const Term& t = pool.back();
+    for (Th th : Th::all) {
+      bool walk = Term::for_all(
+          [th](const Term& u) { return u.is_var() || Sym::theory_of(u.sym()) == th; }, t);
+      ASSERT_EQ(Term::is_pure(th, t), walk) << show(t);
+    }
+    ASSERT_EQ(Term::has_var(t), !Term::vars_of(t).is_empty()) << show(t);
+    Term::Status got = Term::status(t), want = scan_status(t);
+    ASSERT_EQ(got.kind, want.kind) << show(t);
+    ASSERT_TRUE(got.th == want.th) << show(t);
+    if (want.kind == Term::Status::Kind::Mixed) {
+      ASSERT_TRUE(got.term.same(want.term)) << show(t);
+      ++mixed;
+    }
+  }
+  EXPECT_GT(mixed, 0);
+}
+
 TEST_F(TermTest, StatusAndTraversals) {
   Sym f = fsym("f"), g = fsym("g");
   Term x = var("x"), y = var("y"), z = var("z");

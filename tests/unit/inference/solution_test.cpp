@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -194,6 +195,15 @@ TEST_F(SolutionTest, RandomUpdatesKeepAnExactIndex) {
   std::vector<Term> xs;
   for (int i = 0; i < 6; ++i) xs.push_back(var("x" + std::to_string(i)));
   std::vector<Term> vs = {fresh(), fresh()};
+  // Every right side the updates can make.
+  std::vector<Term> probes = {cnst("a"), cnst("b"), app("g", {cnst("a")})};
+  for (const Term& v : vs) probes.push_back(v);
+  for (const Term& x : xs) {
+    probes.push_back(x);
+    probes.push_back(app("g", {x}));
+    for (const Term& y : xs) probes.push_back(app("f", {x, y}));
+    for (const Term& v : vs) probes.push_back(app("f", {x, v}));
+  }
   int shared_rhs = 0;  // updates that met a right side already solved
   for (unsigned seed = 1; seed <= 30; ++seed) {
     std::mt19937 rng(seed);
@@ -252,6 +262,22 @@ TEST_F(SolutionTest, RandomUpdatesKeepAnExactIndex) {
         }
       }
       ASSERT_EQ(index_of(s), stored_index(s)) << "seed " << seed << " step " << step;
+      // The inverse look-up answers what a scan in increasing order of the
+      // left variables meets first, and nothing for an application over
+      // no variable.
+      for (const Term& probe : probes) {
+        std::optional<Term> scan;
+        s.iter([&](const Fact::Equal& e) {
+          if (!scan && Term::eq(e.rhs, probe)) scan = e.lhs;
+        });
+        if (probe.is_app() && !probe.is_const() && !Term::has_var(probe)) scan.reset();
+        auto found = s.inv_opt(probe);
+        ASSERT_EQ(found.has_value(), scan.has_value()) << Term::to_string(probe);
+        if (scan) {
+          ASSERT_TRUE(found->first.same(*scan)) << Term::to_string(probe);
+          ASSERT_TRUE(Jst::equal(found->second, s.equality(*scan).rho));
+        }
+      }
       ASSERT_EQ(s.ext(), static_cast<long>(s.to_list().size()));
       // No two equations share a right-hand side.
       std::vector<Fact::Equal> l = s.to_list();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixture.h"
@@ -137,6 +140,81 @@ TEST_F(VTest, TraceLines) {
   V s;
   std::string out = stderr_of([&] { s.merge({x, y, Jst()}); });
   EXPECT_EQ(out, "v: Union\tx = y\n");
+}
+
+// A flat model of the classes: every merge rewrites every member of the
+// joining class, as the definition of find says.
+struct FlatModel {
+  std::map<long, std::pair<long, Atom::Set>> link;  // member -> (rep, atoms)
+  std::map<long, std::vector<long>> members;        // rep -> visiting order
+  long rep(long x) const { return link.count(x) ? link.at(x).first : x; }
+  void merge(long x, long y, const Jst& rho) {
+    const Atom::Set r = Jst::Mode::is_none() ? Atom::Set() : Jst::axioms_of(rho);
+    std::vector<long> xs = members[x], ys = members[y];
+    for (long z : xs)
+      link[z] = {y, Jst::Mode::is_none() ? Atom::Set() : Atom::Set::union_(link[z].second, r)};
+    link[x] = {y, Jst::axioms_of(rho)};
+    std::vector<long> all{x};
+    all.insert(all.end(), ys.begin(), ys.end());
+    all.insert(all.end(), xs.begin(), xs.end());
+    members.erase(x);
+    members[y] = all;
+  }
+};
+
+TEST_F(VTest, MergesInAnyOrderAgreeWithTheFlatModel) {
+  // Chains merged from either end, and random merges, in both proof modes
+  // and with proof mode switched half way: representatives, justifications,
+  // member order and printed form agree with the flat model.
+  constexpr long n = 40;
+  std::vector<Term> xs;
+  for (long i = 0; i < n; ++i) xs.push_back(var("v" + std::to_string(i)));
+  for (int round = 0; round < 24; ++round) {
+    std::mt19937 rng(round);
+    const int shape = round % 3;  // upwards chain, downwards chain, random
+    const bool none_first = round % 4 == 1, none_later = round % 4 == 2;
+    Jst::Mode::set(none_first ? Jst::Mode::No : Jst::Mode::Dep);
+    V s;
+    FlatModel m;
+    for (long step = 0; step < n - 1; ++step) {
+      if (step == n / 2) Jst::Mode::set(none_later ? Jst::Mode::No : Jst::Mode::Dep);
+      long a, b;
+      if (shape == 0) {
+        a = step, b = step + 1;
+      } else if (shape == 1) {
+        a = n - 2 - step, b = n - 1 - step;
+      } else {
+        a = static_cast<long>(rng() % n), b = static_cast<long>(rng() % n);
+      }
+      long x = m.rep(a), y = m.rep(b);
+      if (x == y) continue;
+      if (rng() % 2) std::swap(x, y);
+      const Jst rho = step % 5 == 0 ? Jst() : ax_eq(xs[a], xs[b]);
+      s.merge({xs[x], xs[y], rho});
+      m.merge(x, y, rho);
+      for (long z = 0; z < n; ++z) {
+        auto [r, j] = s.find(xs[z]);
+        ASSERT_TRUE(r.same(xs[m.rep(z)])) << "round " << round << " step " << step << " v" << z;
+        const Atom::Set want = m.link.count(z) ? m.link[z].second : Atom::Set();
+        ASSERT_TRUE(Atom::Set::equal(Jst::axioms_of(j), want)) << "round " << round << " v" << z;
+        ASSERT_EQ(s.is_canonical(xs[z]), !m.link.count(z));
+      }
+      std::vector<Term> got = s.inv(xs[y]).elements(), want;
+      const std::vector<long>& order = m.members[y];
+      for (auto it = order.rbegin(); it != order.rend(); ++it) want.push_back(xs[*it]);
+      ASSERT_EQ(names(got), names(want));
+    }
+    Jst::Mode::set(Jst::Mode::Dep);
+    // Every class with members, once, in decreasing order of the
+    // representative; diff against the empty value has the same classes.
+    auto classes = s.to_list();
+    ASSERT_EQ(classes.size(), m.members.size());
+    for (size_t k = 0; k + 1 < classes.size(); ++k)
+      EXPECT_GT(Term::Var::compare(classes[k].first, classes[k + 1].first), 0);
+    const V d = V::diff(s, V());
+    for (long z = 0; z < n; ++z) EXPECT_TRUE(d.find(xs[z]).first.same(s.find(xs[z]).first));
+    EXPECT_TRUE(V::diff(s, s).is_empty());
+  }
 }
 
 class DTest : public InferenceTest {};

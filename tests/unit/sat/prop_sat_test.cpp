@@ -173,6 +173,10 @@ struct MockOps {
     for (long i : s.atoms) l.push_back(Atom::of_index(i));
     Pretty::list(f, Atom::pp, l);
   }
+  // The judge decides everything: no case split is ever open.
+  static std::optional<std::vector<std::vector<Atom>>> splits(const Context&) {
+    return std::vector<std::vector<Atom>>();
+  }
 };
 
 using S = BasicPropSat<MockOps>;

@@ -79,6 +79,11 @@ struct TextActions {
   Term mk_add(const Term& a, const Term& b) { return "(" + a + " + " + b + ")"; }
   Term mk_sub(const Term& a, const Term& b) { return "(" + a + " - " + b + ")"; }
   Term mk_neg(const Term& a) { return "-" + a; }
+  Term mk_sum(const std::vector<Term>& l, const std::vector<bool>& minus) {
+    Term t = l.front();
+    for (size_t i = 1; i < l.size(); ++i) t = minus[i - 1] ? mk_sub(t, l[i]) : mk_add(t, l[i]);
+    return t;
+  }
   Term mk_mult(const Term& a, const Term& b) { return "(" + a + " * " + b + ")"; }
   Term mk_expt(const Term& a, long n) {
     Term t = "(" + a + " ^ " + std::to_string(n) + ")";
@@ -94,6 +99,15 @@ struct TextActions {
   Term mk_conc(long n, long m, const Term& a, const Term& b) {
     return bv("conc[" + std::to_string(n) + "," + std::to_string(m) + "](" + a + ", " + b + ")",
               n + m);
+  }
+  Term mk_concl(const std::vector<std::pair<long, Term>>& l) {
+    Term t = l.back().second;
+    long w = l.back().first;
+    for (size_t i = l.size() - 1; i-- > 0;) {
+      t = mk_conc(l[i].first, w, l[i].second, t);
+      w += l[i].first;
+    }
+    return t;
   }
   Term mk_sub(long w, long i, long j, const Term& t) {
     return bv("sub[" + std::to_string(w) + "," + std::to_string(i) + "," + std::to_string(j) +
@@ -249,6 +263,8 @@ TEST(GrammarTest, TermPrecedenceAndAssociativity) {
   const Case cases[] = {
       {"a + b * c", "(a + (b * c))"},
       {"a - b - c", "((a - b) - c)"},
+      {"a + b - c + d - e", "((((a + b) - c) + d) - e)"},
+      {"0b1 ++ 0b0 ++ 0b11", "conc[1,3](0b1, conc[1,2](0b0, 0b11))"},
       {"a * b :: c", "(a * inj1(cons(b, c)))"},
       {"a :: b ^ 2", "(inj1(cons(a, b)) ^ 2)"},
       {"a ^ 2 ^ 3", "((a ^ 2) ^ 3)"},
@@ -433,6 +449,9 @@ TEST(GrammarTest, ConversionsFailWhileParsing) {
       {"get foo.", "Invalid_argument(\"foo: no such parameter\")"},
       {"can x ++ y.", "Invalid_argument(\"x not a bitvector.\")"},
       {"can 0b1 ++ y.", "Invalid_argument(\"y not a bitvector.\")"},
+      // A chain reports its rightmost faulty pair first, as the fold meets it.
+      {"can x ++ 0b1 ++ y ++ 0b1.", "Invalid_argument(\"y not a bitvector.\")"},
+      {"can x ++ 0b1 ++ 0b1.", "Invalid_argument(\"x not a bitvector.\")"},
       {"can x{bitvector[8]}[3:8].",
        "Invalid_argument(\"Invalid extraction from x{bitvector[8]}\")"},
       {"can x{bitvector[8]}[5:3].",
@@ -485,6 +504,13 @@ TEST(GrammarTest, NamesResolveWhenTheirPhraseCompletes) {
 }
 
 TEST(GrammarTest, DeepNestingFailsInsteadOfOverflowing) {
+  // A lower bound keeps the failing cases quick; the parse itself has no
+  // native recursion to overflow.
+  struct Bound {
+    long saved = max_nesting;
+    Bound() { max_nesting = 3000; }
+    ~Bound() { max_nesting = saved; }
+  } bound;
   const int deep = 100000;
   const std::string cases[] = {
       "can " + std::string(deep, '(') + "x" + std::string(deep, ')') + ".",
@@ -523,8 +549,15 @@ TEST(GrammarTest, DeepNestingFailsInsteadOfOverflowing) {
                        ".")
                 .size(),
             2u);
-  const int ok = Grammar<TextActions>::max_depth - 2;
+  const long ok = max_nesting - 2;
   EXPECT_EQ(run1("can " + std::string(ok, '(') + "x" + std::string(ok, ')') + "."), "can x");
+  EXPECT_EQ(run1("sat " + std::string(ok, '[') + "p" + std::string(ok, ']') + "."), "sat - ?p");
+  try {
+    run1("can " + std::string(ok + 2, '(') + "x" + std::string(ok + 2, ')') + ".");
+    ADD_FAILURE();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.render(), "Failure(\"Parser: input nested more than 3000 levels deep\")");
+  }
 }
 
 TEST(GrammarTest, ACommandRunsBeforeAnyTokenAfterItsDot) {

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/tools.h"
 #include "shell/init.h"
@@ -84,6 +88,54 @@ TEST_F(LoopTest, AChannelOpenedOnAFileClosesItWhenLetGo) {
   c.reset();
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);
   EXPECT_EQ(Istate::inchannel_to_string(Istate::inchannel_of_string("stdin")), "stdin");
+}
+
+// The address space this process has mapped, in bytes.
+long mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  statm >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(LoopTest, OversizedConstructsAreRefusedBeforeAnyMemoryIsTaken) {
+  // Each would take gigabytes or more if it were built.
+  const std::vector<std::string> oversized = {
+      "sigma x ^ 10000000.",
+      "sigma x ^ 9223372036854775807.",
+      "can out[1073741823](x).",
+      "sigma inj[1073741823](x).",
+      "sig w : bitvector[9223372036854775807].",
+      "assert conc[9223372036854775807,3](x, y) = z.",
+      "sigma conc[1073741824,1073741824](x, y).",
+  };
+  // In a child process whose address space may grow by 256 MB only: an
+  // allocation beyond it ends the child, and the sanitized build reports it.
+  auto child = [&] {
+    const rlim_t limit = static_cast<rlim_t>(mapped_bytes()) + (256L << 20);
+    const rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(3);
+    std::string script;
+    // An error drops the rest of its line: the next command is on the next.
+    for (const std::string& c : oversized) script += c + "\nsigma x.\n";
+    Istate::inchannel = Lexbuf::of_string(script);
+    Kav::cmd_rep();
+    const std::string out = output();
+    // Replies follow the prompts: an error for each oversized construct,
+    // then the normal reply to the command after it.
+    std::vector<std::string> replies;
+    for (std::size_t at = out.find("kav>  "); at != std::string::npos;) {
+      std::size_t next = out.find("kav>  ", at + 6);
+      replies.push_back(out.substr(at + 6, next == std::string::npos ? next : next - at - 6));
+      at = next;
+    }
+    bool ok = replies.size() == 2 * oversized.size() + 1;
+    for (std::size_t i = 0; ok && i < oversized.size(); ++i)
+      ok = replies[2 * i].rfind(":error ", 0) == 0 && replies[2 * i + 1].rfind(":term x\n", 0) == 0;
+    if (!ok) fprintf(stderr, "%s", out.c_str());
+    _exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace kav {
 namespace {
 
 using context_test::app;
+using context_test::int_var;
 using context_test::num;
 using context_test::var;
 
@@ -30,9 +31,25 @@ class PropSatEngineTest : public context_test::ContextTest {
   }
   void TearDown() override {
     PropSat::set_num_refinements(0);
+    PropSat::split_budget = 1000;
     ContextTest::TearDown();
   }
 };
+
+// Integer atoms: a >= c, a <= c, and the linear term p*u + q*v.
+Atom at_least(const Term& a, long c) {
+  return Atom::mk_nonneg(Arith::mk_addq(Mpa::Q::of_int(-c), a));
+}
+Atom at_most(const Term& a, long c) { return Atom::mk_nonneg(Arith::mk_sub(num(c), a)); }
+Term lin(long p, const Term& u, long q, const Term& v) {
+  return Arith::mk_add(Arith::mk_multq(Mpa::Q::of_int(p), u),
+                       Arith::mk_multq(Mpa::Q::of_int(q), v));
+}
+Prop conj(const std::vector<Atom>& atoms) {
+  std::vector<Prop> l;
+  for (const Atom& a : atoms) l.push_back(Prop::mk_poslit(a));
+  return Prop::mk_conj(l);
+}
 
 // A random atom over x, y, z, f and small constants, ground applications
 // included.
@@ -122,6 +139,83 @@ TEST_F(PropSatEngineTest, AgreesWithZ3) {
     for (std::size_t k = 0; k < checks.size(); ++k)
       EXPECT_EQ(answers[k], claimed_sat[k] ? "sat" : "unsat") << shown[k];
   }
+}
+
+// Conjunctions over the integers whose rational relaxations have models: the
+// answers rest on the case splits of the final check. z3 judges both: an
+// unsatisfiable conjunction is one, and a model's literals are consistent.
+TEST_F(PropSatEngineTest, IntegerSplitsAgreeWithZ3) {
+  if (!testing::z3_available()) GTEST_SKIP() << "z3 not available";
+  Term x = int_var("x"), y = int_var("y"), z = int_var("z");
+  auto in = [](const Term& a, long lo, long hi) {
+    return std::vector<Atom>{at_least(a, lo), at_most(a, hi)};
+  };
+  auto distinct_images = [&](long hi) {
+    std::vector<Atom> l = {Atom::mk_diseq(app("f", {x}), app("f", {y})),
+                           Atom::mk_diseq(app("f", {y}), app("f", {z})),
+                           Atom::mk_diseq(app("f", {x}), app("f", {z}))};
+    for (const Term& t : {x, y, z})
+      for (const Atom& a : in(t, 1, hi)) l.push_back(a);
+    return l;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Atom> atoms;
+    bool sat;
+  } cases[] = {
+      {"y = 0 leaves 1/3 <= x <= 2/5",
+       {at_least(lin(3, x, -2, y), 1), at_most(y, 0), at_least(y, 0),
+        at_least(Arith::mk_addq(Mpa::Q::of_int(2), lin(4, y, -5, x)), 0)},
+       false},
+      {"2x + 4y = 3", {at_least(lin(2, x, 4, y), 3), at_most(lin(2, x, 4, y), 3)}, false},
+      {"2x - 3y = 1 with x in [0, 1]",
+       {at_least(lin(2, x, -3, y), 1), at_most(lin(2, x, -3, y), 1), at_least(x, 0), at_most(x, 1)},
+       false},
+      {"x in [0, 1], neither 0 nor 1",
+       {at_least(x, 0), at_most(x, 1), Atom::mk_diseq(x, num(0)), Atom::mk_diseq(x, num(1))},
+       false},
+      {"2x >= 1, x <= 5, x <> 1",
+       {at_least(Arith::mk_multq(Mpa::Q::of_int(2), x), 1), at_most(x, 5),
+        Atom::mk_diseq(x, num(1))},
+       true},
+      {"three distinct images of two integers", distinct_images(2), false},
+      {"three distinct images of three integers", distinct_images(3), true},
+  };
+  context_test::Smt smt;
+  smt.ints = true;
+  const std::string decls =
+      "(set-logic QF_UFLIA)(declare-fun |x| () Int)(declare-fun |y| () Int)"
+      "(declare-fun |z| () Int)(declare-fun |f| (Int) Int)";
+  std::vector<std::vector<std::string>> checks;
+  std::vector<std::string> expected, shown;
+  for (Jst::Mode::Value mode : {Jst::Mode::Dep, Jst::Mode::No}) {
+    Jst::Mode::set(mode);
+    for (const Case& c : cases) {
+      auto r = PropSat::sat(Context::empty(), conj(c.atoms));
+      ASSERT_EQ(r.has_value(), c.sat) << c.name;
+      std::vector<std::string> check;
+      for (const Atom& a : r ? r->first.literals.elements() : c.atoms) check.push_back(smt.atom(a));
+      checks.push_back(check);
+      expected.push_back(c.sat ? "sat" : "unsat");
+      shown.push_back(c.name);
+    }
+  }
+  std::vector<std::string> answers = context_test::z3_many(decls, checks);
+  ASSERT_EQ(answers.size(), checks.size());
+  for (std::size_t k = 0; k < checks.size(); ++k) EXPECT_EQ(answers[k], expected[k]) << shown[k];
+}
+
+// A search that needs more rounds of splits than its budget allows cannot
+// settle the question: Exc::Incomplete, with the solver released.
+TEST_F(PropSatEngineTest, SpentSplitBudgetIsIncomplete) {
+  Term x = int_var("x");
+  Prop p = conj({at_least(Arith::mk_multq(Mpa::Q::of_int(2), x), 1), at_most(x, 5),
+                 Atom::mk_diseq(x, num(1))});
+  PropSat::split_budget = 0;
+  EXPECT_THROW(PropSat::sat(Context::empty(), p), Exc::Incomplete);
+  EXPECT_FALSE(PropSat::in_use());
+  PropSat::split_budget = 1000;
+  EXPECT_TRUE(PropSat::sat(Context::empty(), p).has_value());
 }
 
 // Without justifications, atoms linked only through a ground application or

@@ -204,6 +204,42 @@ TEST_F(BitvectorTest, LongChainsNeedNoDeepRecursion) {
   EXPECT_EQ(leaves, n - 2);
 }
 
+// A chain built in one call is the right fold of the binary concatenation,
+// with and without pieces that merge at a seam.
+TEST_F(BitvectorTest, ChainsOfConcatenationsFoldToTheRight) {
+  Term x3 = bvar("x", 3);
+  std::vector<std::pair<long, Term>> leaves = {
+      {1, bvar("a", 1)},
+      {2, bvar("b", 2)},
+      {3, x3},
+      {1, bits("1")},
+      {2, bits("01")},
+      {1, Bitvector::mk_sub(3, 0, 0, x3)},
+      {2, Bitvector::mk_sub(3, 1, 2, x3)},
+      {0, Bitvector::mk_eps()},
+      {3, Bitvector::mk_conc(1, 2, bvar("c", 1), bvar("d", 2))}};
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    // Odd seeds draw variables and concatenations of them only.
+    const size_t choices = seed % 2 ? 3 : leaves.size();
+    std::vector<std::pair<long, Term>> l;
+    for (size_t n = 1 + rng() % 8; n > 0; --n) {
+      size_t i = rng() % choices;
+      l.push_back(leaves[i == 2 && seed % 2 ? 8 : i]);
+    }
+    Term fold = l.back().second;
+    long w = l.back().first;
+    for (size_t i = l.size() - 1; i-- > 0;) {
+      fold = Bitvector::mk_conc(l[i].first, w, l[i].second, fold);
+      w += l[i].first;
+    }
+    Term got = Bitvector::mk_concl(l);
+    ASSERT_TRUE(Term::eq(got, fold))
+        << "seed " << seed << ": " << show(got) << " vs " << show(fold);
+  }
+  EXPECT_TRUE(Term::eq(Bitvector::mk_concl({}), Bitvector::mk_eps()));
+}
+
 // Random concatenations and extractions canonize to terms that z3 proves
 // equal to the input, and the results are in canonical form.
 TEST_F(BitvectorTest, RandomTermsCanonizeToEqualTerms) {

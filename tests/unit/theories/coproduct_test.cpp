@@ -199,38 +199,24 @@ TEST_F(CoproductTest, RandomEquationsAgainstSubstitutionAndZ3) {
   const std::string decls =
       "(declare-datatypes ((C 0)) (((inl (outl C)) (inr (outr C)) (base (id Int)))))\n"
       "(declare-const x C) (declare-const y C) (declare-const z C)\n";
-  testing::Z3Batch batch("ALL");
-  std::vector<bool> consistent;
-  int solved = 0;
-  while (consistent.size() < 300) {
-    const Term a = gen.term(4), b = gen.term(4);
-    if (has_mixed_projection(a) || has_mixed_projection(b)) continue;
-    bool ok = true;
-    try {
-      const Solution s = Coproduct::solve({a, b});
-      ++solved;
-      for (const auto& [v, t] : s) {
-        EXPECT_TRUE(v.is_var()) << str(s);
-        for (const auto& [v2, t2] : s) EXPECT_FALSE(Term::subterm(v, t2)) << str(s);
-      }
-      EXPECT_TRUE(Term::eq(substitute(s, a), substitute(s, b)))
-          << str(a) << " = " << str(b) << " gives " << str(s);
-    } catch (const Exc::Inconsistent&) {
-      ok = false;
-    }
-    consistent.push_back(ok);
-    std::set<std::string> guards;
-    const std::string eq = "(= " + smt(a, guards) + " " + smt(b, guards) + ")";
-    std::string query = decls;
-    for (const std::string& g : guards) query += "(assert " + g + ")\n";
-    batch.add(query + "(assert " + eq + ")");
-  }
-  EXPECT_GT(solved, 50);
-  EXPECT_LT(solved, 300);
-  const auto answers = batch.run();
-  ASSERT_TRUE(answers.has_value());
-  for (std::size_t i = 0; i < answers->size(); ++i)
-    EXPECT_EQ((*answers)[i], consistent[i] ? "sat" : "unsat") << "equation " << i;
+  testing::random_equations(
+      300, decls,
+      [&gen]() -> std::optional<std::pair<Term, Term>> {
+        const Term a = gen.term(4), b = gen.term(4);
+        if (has_mixed_projection(a) || has_mixed_projection(b)) return std::nullopt;
+        return std::make_pair(a, b);
+      },
+      [](const Term& a, const Term& b) {
+        return Coproduct::solve({a, b});
+      },
+      substitute, [](const Solution&) {},
+      [](const Term& a, const Term& b) {
+        std::set<std::string> guards;
+        const std::string eq = "(= " + smt(a, guards) + " " + smt(b, guards) + ")";
+        std::string query;
+        for (const std::string& g : guards) query += "(assert " + g + ")\n";
+        return query + "(assert " + eq + ")";
+      });
 }
 
 TEST_F(CoproductTest, LongChainsAreSafe) {

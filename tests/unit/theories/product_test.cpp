@@ -180,40 +180,29 @@ TEST_F(ProductTest, RandomEquationsAgainstSubstitutionAndZ3) {
   const std::string decls =
       "(declare-datatypes ((P 0)) (((cons (car P) (cdr P)) (atom (id Int)))))\n"
       "(declare-const x P) (declare-const y P) (declare-const z P) (declare-const w P)\n";
-  testing::Z3Batch batch("ALL");
-  std::vector<bool> consistent;
-  int solved = 0;
-  for (int i = 0; i < 300; ++i) {
-    const Term a = gen.term(3), b = gen.term(3);
-    bool ok = true;
-    try {
-      const Solution s = Product::solve({a, b});
-      ++solved;
-      std::set<long> lhs;
-      for (const auto& [v, t] : s) {
-        EXPECT_TRUE(v.is_var()) << str(s);
-        EXPECT_FALSE(Product::is_fresh(v)) << str(s);
-        EXPECT_TRUE(lhs.insert(v.index()).second) << str(s);
-        for (const auto& [v2, t2] : s) EXPECT_FALSE(Term::subterm(v, t2)) << str(s);
-      }
-      EXPECT_TRUE(Term::eq(substitute(s, a), substitute(s, b)))
-          << str(a) << " = " << str(b) << " gives " << str(s);
-    } catch (const Exc::Inconsistent&) {
-      ok = false;
-    }
-    consistent.push_back(ok);
-    std::set<std::string> guards;
-    const std::string eq = "(= " + smt(a, guards) + " " + smt(b, guards) + ")";
-    std::string query = decls;
-    for (const std::string& g : guards) query += "(assert ((_ is cons) " + g + "))\n";
-    batch.add(query + "(assert " + eq + ")");
-  }
-  EXPECT_GT(solved, 50);
-  EXPECT_LT(solved, 300);
-  const auto answers = batch.run();
-  ASSERT_TRUE(answers.has_value());
-  for (std::size_t i = 0; i < answers->size(); ++i)
-    EXPECT_EQ((*answers)[i], consistent[i] ? "sat" : "unsat") << "equation " << i;
+  testing::random_equations(
+      300, decls,
+      [&gen] {
+        return std::optional<std::pair<Term, Term>>({gen.term(3), gen.term(3)});
+      },
+      [](const Term& a, const Term& b) {
+        return Product::solve({a, b});
+      },
+      substitute,
+      [](const Solution& s) {
+        std::set<long> lhs;
+        for (const auto& [v, t] : s) {
+          EXPECT_FALSE(Product::is_fresh(v)) << str(s);
+          EXPECT_TRUE(lhs.insert(v.index()).second) << str(s);
+        }
+      },
+      [](const Term& a, const Term& b) {
+        std::set<std::string> guards;
+        const std::string eq = "(= " + smt(a, guards) + " " + smt(b, guards) + ")";
+        std::string query;
+        for (const std::string& g : guards) query += "(assert ((_ is cons) " + g + "))\n";
+        return query + "(assert " + eq + ")";
+      });
 }
 
 TEST_F(ProductTest, DeepTermsAreSafe) {

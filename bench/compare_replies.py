@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Runs two kav binaries on the same generated scripts and reports every
+difference in stdout, stderr or exit status.
+
+The scripts come from the generators of the oracles (random assertions over
+linear arithmetic and uninterpreted functions, with the valid and unsat
+queries of the prompt sessions; random sat commands over Boolean
+combinations of atoms), from a generator of reads and writes of arrays, and
+from the families of bench/families.py at small sizes. Every script runs in batch mode (a file, or the prompt reading
+stdin) in both proof modes; assertion scripts end with show commands, so
+that the printed contexts, solution sets and partitions are compared too.
+
+    bench/compare_replies.py OLD_KAV NEW_KAV [--count N] [--seed S] [--jobs J]
+
+Exit status 0 when no reply differs, 1 otherwise.
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "oracle"))
+sys.path.insert(0, HERE)
+from assert_oracle import VARS, Gen, kav_atom  # noqa: E402
+from sat_oracle import formula, small_atom  # noqa: E402
+import families  # noqa: E402
+
+FLIP = {"=": "<>", "<>": "=", "<": ">=", "<=": ">", ">": "<=", ">=": "<"}
+SHOWS = "show.\nshow v.\nshow la.\nshow u.\nshow p.\n"
+
+
+def assert_script(rnd):
+    """An assertion script in the manner of the assertion oracle, with valid
+    and unsat queries between the assertions and show commands at the end."""
+    gen = Gen(rnd)
+    ints = [x for x in VARS if rnd.random() < 0.3] if rnd.random() < 0.5 else []
+    lines = ["sig " + ", ".join(ints) + " : int."] if ints else []
+    earlier = []
+    for _ in range(rnd.randint(4, 12)):
+        if earlier and rnd.random() < 0.25:
+            rel, a, b = rnd.choice(earlier)
+            weaker = {"<": "<=", ">": ">=", "=": rnd.choice(["<=", ">=", "="])}.get(rel, rel)
+            atoms = [(weaker, a, b)]
+        else:
+            atoms = [gen.atom() for _ in range(rnd.choice([1, 1, 1, 2, 3]))]
+        if earlier and rnd.random() < 0.5:
+            pool = earlier + [(FLIP[r], a, b) for r, a, b in earlier] + [gen.atom()]
+            query = [rnd.choice(pool) for _ in range(rnd.choice([1, 1, 2]))]
+            lines.append(rnd.choice(["valid", "unsat"]) + " " + ", ".join(map(kav_atom, query)) + ".")
+        earlier += atoms
+        lines.append("assert " + ", ".join(kav_atom(a) for a in atoms) + ".")
+    return "\n".join(lines) + "\n" + SHOWS
+
+
+def sat_script(rnd):
+    """Sat commands in the manner of the sat oracle, against a context of a
+    few random atoms (not filtered for satisfiability here)."""
+    gen = Gen(rnd)
+    lines = []
+    if rnd.random() < 0.6:
+        for _ in range(rnd.randint(1, 4)):
+            a = gen.atom() if rnd.random() < 0.3 else small_atom(rnd)
+            lines.append(f"assert {kav_atom(a)}.")
+    for _ in range(rnd.randint(1, 4)):
+        parts = [formula(gen, rnd, rnd.randint(0, 2)) for _ in range(rnd.randint(2, 7))]
+        lines.append("sat " + " & ".join(k for k, _ in parts) + ".")
+    return "\n".join(lines) + "\n"
+
+
+def array_term(rnd, depth):
+    """A random array term over a, b, c with writes at i, j, k of x, y, z
+    and reads."""
+    if depth == 0 or rnd.random() < 0.4:
+        return rnd.choice(["a", "b", "c"])
+    inner = array_term(rnd, depth - 1)
+    return f"{inner}[{rnd.choice('ijk')} := {element(rnd, depth - 1)}]"
+
+
+def element(rnd, depth):
+    if depth == 0 or rnd.random() < 0.6:
+        return rnd.choice(["x", "y", "z"])
+    return f"{array_term(rnd, depth - 1)}[{rnd.choice('ijk')}]"
+
+
+def array_atom(rnd):
+    k = rnd.randrange(5)
+    if k == 0:
+        i, j = rnd.sample("ijk", 2)
+        return f"{i} {rnd.choice(['=', '<>'])} {j}"
+    if k == 1:
+        return f"{rnd.choice('abc')} = {array_term(rnd, 2)}"
+    if k == 2:
+        return f"{array_term(rnd, 2)}[{rnd.choice('ijk')}] {rnd.choice(['=', '<>'])} {element(rnd, 2)}"
+    if k == 3:
+        return f"{rnd.choice('abc')} {rnd.choice(['=', '<>'])} {rnd.choice('abc')}"
+    return f"{element(rnd, 2)} {rnd.choice(['=', '<>'])} {element(rnd, 2)}"
+
+
+def array_script(rnd):
+    """Assertions and sat commands over reads and writes."""
+    lines = [f"assert {array_atom(rnd)}." for _ in range(rnd.randint(2, 8))]
+    for _ in range(rnd.randint(0, 2)):
+        parts = []
+        for _ in range(rnd.randint(2, 5)):
+            a = f"[{array_atom(rnd)}]"
+            if rnd.random() < 0.4:
+                a = f"[{a} | [{array_atom(rnd)}]]"
+            parts.append(a)
+        lines.append("sat " + " & ".join(parts) + ".")
+    return "\n".join(lines) + "\n" + SHOWS.replace("show la.\n", "show arr.\n")
+
+
+def family_scripts():
+    out = []
+    for n in (5, 20, 60):
+        for fam in ("eqchain", "ltchain", "lechain"):
+            out.append(families.FAMILIES[fam](n)[0])
+    for seed in range(1, 9):
+        out.append(families.swap(seed, indices=5, swaps=2)[0])
+    return out
+
+
+def run(kav, path, args, stdin):
+    try:
+        p = subprocess.run([kav] + args + ([] if stdin is not None else [path]), input=stdin,
+                           capture_output=True, text=True, timeout=120)
+        return p.stdout, p.stderr, p.returncode
+    except subprocess.TimeoutExpired:
+        return "", "", "timeout"
+
+
+def compare(old, new, index, text):
+    with tempfile.NamedTemporaryFile("w", suffix=".kav", delete=False) as f:
+        f.write(text)
+        path = f.name
+    diffs = []
+    try:
+        for mode in ("dep", "no"):
+            for stdin in (None, text):
+                args = ["-proofmode", mode] + (["-prompt", "PROMPT"] if stdin is not None else [])
+                a = run(old, path, args, stdin)
+                b = run(new, path, args, stdin)
+                for what, x, y in zip(("stdout", "stderr", "status"), a, b):
+                    if x != y:
+                        how = "stdin" if stdin is not None else "file"
+                        diffs.append(f"script {index} ({how}, proof mode {mode}): {what} differs\n"
+                                     f"--- script:\n{text}--- old:\n{x}\n--- new:\n{y}\n")
+    finally:
+        os.unlink(path)
+    return diffs
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("old")
+    ap.add_argument("new")
+    ap.add_argument("--count", type=int, default=3000)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--jobs", type=int, default=4)
+    args = ap.parse_args()
+    rnd = random.Random(args.seed)
+    scripts = family_scripts()
+    while len(scripts) < args.count:
+        k = len(scripts) % 3
+        scripts.append(assert_script(rnd) if k == 0 else sat_script(rnd) if k == 1 else
+                       array_script(rnd))
+    diffs = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
+        for d in ex.map(lambda p: compare(args.old, args.new, p[0], p[1]), enumerate(scripts)):
+            diffs += d
+    for d in diffs[:20]:
+        print(d)
+    print(f"{len(scripts)} scripts, 4 runs each (file and prompt, proof modes dep and no): "
+          f"{len(diffs)} differences")
+    return 1 if diffs else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

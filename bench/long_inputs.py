@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Whole-program benchmark: inputs that share structure or form long chains.
+
+Each family is a script generated at a size n; the script runs it through
+kav in batch mode at n, 2n, 4n, ... and prints the wall time and peak memory
+of each run together with their growth from n to 2n.  Time that grows by
+about 2 per doubling is linear, by a bit more n log n; 4 is quadratic.  The
+shared-definition families double the number of tree nodes per level but
+add only one distinct subterm, so their time should stay flat.
+
+Each row gives n, the wall time, the peak resident memory, and the ratios
+of both to the row before.  A run past --limit seconds is killed and ends
+its family.  --emit prints one script instead, for comparing replies.
+
+Usage: bench/long_inputs.py <kav> [--family NAME ...] [--start N] [--steps K]
+                                  [--limit SECONDS] [--emit NAME N]
+  e.g. bench/long_inputs.py build/release/shell/kav --family cons --steps 4
+"""
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def shared_terms(n):
+    lines = ["def t0 := x."]
+    lines += [f"def t{i + 1} := f(t{i}, t{i})." for i in range(n)]
+    lines.append(f"assert t{n} = y.")
+    return lines
+
+
+def shared_props(n):
+    lines = ["prop p0 := z = 0."]
+    lines += [f"prop p{i + 1} := [p{i} & p{i}] | [p{i} # z{i} = 1]." for i in range(n)]
+    lines.append(f"sat p{n}.")
+    return lines
+
+
+def cons(n):
+    return ["assert y = " + " :: ".join(["a"] * n) + " :: b."]
+
+
+def less(n):
+    return [f"assert x{i} < x{i + 1}." for i in range(n)]
+
+
+def equal(n):
+    return [f"assert x{i} = {i}." for i in range(n)]
+
+
+def concat(n):
+    return ["sig a : bitvector[1].", "assert y = " + " ++ ".join(["a"] * n) + "."]
+
+
+def chain_defs(n):
+    lines = ["def a0 := x."]
+    lines += [f"def a{i + 1} := f(a{i})." for i in range(n)]
+    lines.append(f"assert a{n} = y.")
+    return lines
+
+
+def sigma_sum(n):
+    return ["sigma " + " + ".join(f"x{i}" for i in range(n)) + "."]
+
+
+def reads(n):
+    return ["can a" + "[0]" * n + "."]
+
+
+# name: (generator, default first size, steps); the shared families count
+# levels and go up by two levels per step (the tree size quadruples).
+FAMILIES = {
+    "shared-terms": (shared_terms, 8, 7),
+    "shared-props": (shared_props, 8, 7),
+    "cons": (cons, 500, 5),
+    "less": (less, 250, 5),
+    "equal": (equal, 6250, 5),
+    "concat": (concat, 6250, 5),
+    "chain-defs": (chain_defs, 6250, 5),
+    "sigma": (sigma_sum, 5000, 5),
+    "reads": (reads, 12500, 5),
+}
+SHARED = {"shared-terms", "shared-props"}
+
+
+# GNU time measures the peak of kav alone; the rusage of a child that Python
+# forked also counts the interpreter's pages from before the exec.
+GNU_TIME = "/usr/bin/time" if os.path.exists("/usr/bin/time") else None
+
+
+def run_limited(kav, lines, limit):
+    """Wall time, peak resident memory (MB) and exit status of kav in batch
+    mode on the script; None when it ran past limit seconds and was killed."""
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "script.kav")
+        memfile = os.path.join(d, "mem")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        cmd = [kav, path]
+        if GNU_TIME:
+            cmd = [GNU_TIME, "-f", "%M", "-o", memfile] + cmd
+        start = time.perf_counter()
+        proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.perf_counter() - start > limit:
+                os.killpg(proc.pid, signal.SIGKILL)
+                os.wait4(proc.pid, 0)
+                return None
+            time.sleep(0.005)
+        elapsed = time.perf_counter() - start
+        mem = usage.ru_maxrss / 1024.0
+        if GNU_TIME:
+            with open(memfile) as f:
+                mem = int(f.read().split()[-1]) / 1024.0
+        return elapsed, mem, os.waitstatus_to_exitcode(status)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("kav")
+    ap.add_argument("--family", action="append", choices=sorted(FAMILIES))
+    ap.add_argument("--start", type=int, help="first size (default per family)")
+    ap.add_argument("--steps", type=int, help="number of sizes (default per family)")
+    ap.add_argument("--limit", type=float, default=60.0, help="seconds before a run is given up")
+    ap.add_argument("--emit", nargs=2, metavar=("NAME", "N"), help="print one script and stop")
+    args = ap.parse_args()
+    if args.emit:
+        print("\n".join(FAMILIES[args.emit[0]][0](int(args.emit[1]))))
+        return 0
+    print(f"{'family':<14}{'n':>8}{'time s':>10}{'peak MB':>10}{'time x':>9}{'mem x':>8}")
+    for name in args.family or list(FAMILIES):
+        gen, first, steps = FAMILIES[name]
+        n = args.start or first
+        prev = None
+        for _ in range(args.steps or steps):
+            r = run_limited(args.kav, gen(n), args.limit)
+            if r is None:
+                print(f"{name:<14}{n:>8}{'> ' + str(int(args.limit)):>10}")
+                break
+            t, mem, code = r
+            grow = f"{t / prev[0]:>9.2f}{mem / prev[1]:>8.2f}" if prev else ""
+            flag = "" if code == 0 else f"  (exit {code})"
+            print(f"{name:<14}{n:>8}{t:>10.3f}{mem:>10.1f}{grow}{flag}", flush=True)
+            prev = (t, mem)
+            n = n + 2 if name in SHARED else n * 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,260 @@
+#include "inference/split.h"
+
+#include <set>
+#include <utility>
+
+#include "foundation/error.h"
+#include "foundation/mpa.h"
+#include "foundation/term.h"
+#include "inference/arr.h"
+#include "inference/combine.h"
+#include "inference/l.h"
+#include "inference/la.h"
+#include "theories/arith.h"
+#include "theories/pprod.h"
+
+namespace kav {
+namespace Split {
+
+namespace {
+
+using Q = Mpa::Q;
+using Z = Mpa::Z;
+using Splits = std::vector<std::vector<Atom>>;
+
+// The splits of one round, each kept once.
+class Round {
+ public:
+  bool full() const { return out_.size() >= kMaxPerRound; }
+  bool empty() const { return out_.empty(); }
+  void add(std::vector<Atom> atoms) {
+    if (full()) return;
+    long key = Atom::index_of(atoms.front());
+    if (!seen_.insert(key).second) return;
+    out_.push_back(std::move(atoms));
+  }
+  Splits take() { return std::move(out_); }
+
+ private:
+  Splits out_;
+  std::set<long> seen_;
+};
+
+// Whether the class of x holds integers only.
+bool is_int(const Partition& p, const Term& x) {
+  return x.is_var() && (Term::Var::is_int(x) || p.is_int(x).has_value());
+}
+
+// The values of the basic solution, read through the partition.
+class Values {
+ public:
+  Values(const Context& s) : p_(s.partition_of()), ground_(La::ground(s.eqs_of().la)) {}
+  // The value of x, none when linear arithmetic does not constrain it.
+  std::optional<Q> of(const Term& x) const {
+    if (const Term* v = ground_.lookup(p_.find(x).first)) return Arith::constant_of(*v);
+    if (const Term* v = ground_.lookup(x)) return Arith::constant_of(*v);
+    return std::nullopt;
+  }
+  const Term::Map<Term>& ground() const { return ground_; }
+
+ private:
+  const Partition& p_;
+  Term::Map<Term> ground_;
+};
+
+// An atom that canonizes to true or false is decided already.
+bool is_decided(const Combine::Config& cfg, const Atom& a) {
+  Atom b = Combine::simplify(cfg, a).first;
+  return Atom::is_true(b) || Atom::is_false(b);
+}
+
+// A read of an array that is a write, at an index of unknown relation to
+// the written one.
+void array_splits(const Context& s, Round& round) {
+  const Partition& p = s.partition_of();
+  std::vector<Arr::SelectView> reads;
+  std::vector<Arr::UpdateView> writes;
+  s.eqs_of().arr.iter([&](const Fact::Equal& e) {
+    try {
+      reads.push_back(Arr::d_select(p, e));
+      return;
+    } catch (const NotFound&) {
+    }
+    try {
+      writes.push_back(Arr::d_update(p, e));
+    } catch (const NotFound&) {
+    }
+  });
+  for (const Arr::SelectView& r : reads)
+    for (const Arr::UpdateView& w : writes) {
+      if (round.full()) return;
+      if (!r.a.is_var() || !w.y.is_var() || !p.is_equal(r.a, w.y)) continue;
+      if (p.is_equal_or_diseq(w.i, r.j).kind() != Jst::Three::X) continue;
+      round.add({Atom::mk_equal(w.i, r.j)});
+    }
+}
+
+// A conditional of combinatory logic whose condition is undecided.
+void conditional_splits(const Context& s, Round& round) {
+  const Combine::Config cfg = s.config_of();
+  s.eqs_of().cl.iter([&](const Fact::Equal& e) {
+    if (round.full()) return;
+    try {
+      for (const Atom& a : Clause::to_list(L::T::disjunction(e)))
+        if (a.kind() == Atom::Kind::Equal && !is_decided(cfg, a)) round.add({a});
+    } catch (const NotFound&) {
+    }
+  });
+}
+
+// x <= floor(v) or x >= floor(v) + 1 for an integer x of fractional value v,
+// the side towards 0 first: the search tries that one first, and small
+// problems have small solutions, which a walk outwards along an unbounded
+// direction can miss for ever. Variables whose rational range is bounded
+// are split before the others, parameters of the integer solver only when
+// no other variable is fractional (their values mostly follow).
+void fractional_splits(const Context& s, const Values& values, Round& round) {
+  const Partition& p = s.partition_of();
+  std::vector<std::pair<Term, Q>> fractional;
+  for (bool parameters : {false, true}) {
+    values.ground().iter([&](const Term& x, const Term& v) {
+      if (La::is_slack(x) || !is_int(p, x) || Term::Var::is_fresh(Th::la, x) != parameters) return;
+      const Q q = Arith::constant_of(v);
+      if (!Q::is_integer(q)) fractional.emplace_back(x, q);
+    });
+    if (!fractional.empty()) break;
+  }
+  auto is_bounded = [&s](const Term& x) {
+    try {
+      Combine::minimize(s.config_of(), x);
+      Combine::maximize(s.config_of(), x);
+      return true;
+    } catch (const La::Unbounded&) {
+      return false;
+    }
+  };
+  std::vector<std::pair<Term, Q>> bounded;
+  for (const auto& xq : fractional)
+    if (is_bounded(xq.first)) bounded.push_back(xq);
+  for (const auto& [x, q] : bounded.empty() ? fractional : bounded) {
+    const Z below = Q::floor(q);
+    const Atom le = Atom::mk_nonneg(Arith::mk_sub(Arith::mk_num(Q::of_z(below)), x));
+    const Atom ge = Atom::mk_nonneg(Arith::mk_sub(x, Arith::mk_num(Q::of_z(Z::succ(below)))));
+    // Both sides as atoms of their own: the negation of x >= k + 1 is
+    // x < k + 1, which the value v already satisfies.
+    if (Q::is_pos(q))
+      round.add({le, ge});
+    else
+      round.add({ge, le});
+  }
+}
+
+// x = y, x >= y + 1 or y >= x + 1 for two integer terms to which the basic
+// solution gives the same value. Not x > y: a strict bound of a slack known
+// nonzero is taken as given over the rationals and tightens nothing.
+std::vector<Atom> trichotomy(const Term& x, const Term& y) {
+  const Term one = Arith::mk_one();
+  return {Atom::mk_equal(x, y), Atom::mk_nonneg(Arith::mk_sub(Arith::mk_sub(x, y), one)),
+          Atom::mk_nonneg(Arith::mk_sub(Arith::mk_sub(y, x), one))};
+}
+
+bool same_value(const Values& values, const Term& x, const Term& y) {
+  std::optional<Q> vx = values.of(x);
+  if (!vx) return false;
+  std::optional<Q> vy = values.of(y);
+  return vy && Q::equal(*vx, *vy);
+}
+
+// Integer disequalities that the basic solution violates.
+void diseq_splits(const Context& s, const Values& values, Round& round) {
+  const Partition& p = s.partition_of();
+  p.d_of().map().iter([&](const Term& x, const D::Set& ys) {
+    ys.iter([&](const D::Set::Elt& yj) {
+      const Term& y = yj.first;
+      if (round.full() || Term::cmp(x, y) > 0) return;
+      if (!is_int(p, x) || !is_int(p, y)) return;
+      if (same_value(values, x, y)) round.add(trichotomy(x, y));
+    });
+  });
+}
+
+// The representatives of the variables that theories other than arithmetic
+// speak about and that arithmetic gives a value.
+Term::Var::Set shared_variables(const Context& s, const Values& values) {
+  const Partition& p = s.partition_of();
+  const Combine::E& e = s.eqs_of();
+  Term::Var::Set out;
+  auto collect = [&](const Term& t) {
+    Term::iter(
+        [&](const Term& x) {
+          const Term r = p.find(x).first;
+          if (values.of(r)) out = out.add(r);
+        },
+        t);
+  };
+  for (const Solution::Set* set : {&e.u, &e.arr, &e.p, &e.cop, &e.cl, &e.set, &e.bv})
+    set->iter([&](const Fact::Equal& eq) {
+      collect(eq.lhs);
+      collect(eq.rhs);
+    });
+  return out;
+}
+
+// Two shared integer variables of unknown relation that the basic solution
+// makes equal: the other theories may need them apart or together.
+void arrangement_splits(const Context& s, const Values& values, Round& round) {
+  const Partition& p = s.partition_of();
+  std::vector<Term> shared;
+  for (const Term& x : shared_variables(s, values))
+    if (is_int(p, x)) shared.push_back(x);
+  for (std::size_t i = 0; i < shared.size(); ++i)
+    for (std::size_t j = i + 1; j < shared.size(); ++j) {
+      if (round.full()) return;
+      const Term& x = shared[i];
+      const Term& y = shared[j];
+      if (p.is_equal_or_diseq(x, y).kind() != Jst::Three::X) continue;
+      if (same_value(values, x, y)) round.add({Atom::mk_equal(x, y)});
+    }
+}
+
+// Every product of the nonlinear store holds in the basic solution.
+bool products_hold(const Context& s, const Values& values) {
+  bool ok = true;
+  s.eqs_of().nl.iter([&](const Fact::Equal& e) {
+    if (!ok) return;
+    std::optional<Q> lhs = values.of(e.lhs);
+    std::optional<Q> product = Q::of_int(1);
+    Pprod::iter(
+        [&](const Term& factor, long n) {
+          std::optional<Q> v = factor.is_var() ? values.of(factor) : std::nullopt;
+          if (!v || !product) {
+            product.reset();
+            return;
+          }
+          product = Q::mult(*product, Q::expt(*v, n));
+        },
+        e.rhs);
+    ok = lhs && product && Q::equal(*lhs, *product);
+  });
+  return ok;
+}
+
+}  // namespace
+
+std::optional<Splits> open(const Context& s) {
+  Round round;
+  array_splits(s, round);
+  conditional_splits(s, round);
+  if (!round.empty()) return round.take();
+  const Values values(s);
+  fractional_splits(s, values, round);
+  if (!round.empty()) return round.take();
+  diseq_splits(s, values, round);
+  arrangement_splits(s, values, round);
+  if (!round.empty()) return round.take();
+  if (!products_hold(s, values)) return std::nullopt;
+  return Splits();
+}
+
+}  // namespace Split
+}  // namespace kav

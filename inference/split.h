@@ -1,0 +1,41 @@
+// Split: the case splits that a consistent logical context leaves open.
+//
+// Processing answers a context consistent when it found no contradiction,
+// which is not yet a model: a read over a write whose indices have no known
+// relation, an integer variable whose value in the tableau's basic solution
+// is a fraction, or two integer terms that the basic solution makes equal
+// while the context keeps them apart (or while another theory could tell
+// them apart) can each hide one. `open` names what is left to decide.
+//
+// Every split is a disjunction of atoms that holds in every model of the
+// theories, whatever the context: [j = i], read as j = i or j <> i;
+// [x <= k, x >= k + 1] and [x = y, x >= y + 1, y >= x + 1] for integers.
+// So a search may keep them, and learn from them, on every path. The splits are offered in rounds
+// of one kind: arrays and combinatory conditionals first, then fractional integers, then integer
+// disequalities and the arrangement of shared integer variables; the next
+// kind is looked at only when the previous ones have nothing open.
+//
+// A context with nothing open has a model, except where nonlinear products
+// are not fixed by the basic solution: then the answer is that the question
+// cannot be settled. Arrays are not extensional: two arrays are never split
+// over an index where they differ.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "foundation/atom.h"
+#include "inference/context.h"
+
+namespace kav {
+namespace Split {
+
+// The disjunctions of atoms still to decide in s: empty when s has a model,
+// none when that cannot be settled.
+std::optional<std::vector<std::vector<Atom>>> open(const Context& s);
+
+// Splits offered in one round, at most.
+inline constexpr std::size_t kMaxPerRound = 16;
+
+}  // namespace Split
+}  // namespace kav

@@ -10,10 +10,11 @@
 // input: the SAT search (each decision and conflict), the combination loop
 // (each fact and each propagated equality), the simplex and the searches of
 // linear arithmetic, the work lists of the theory solvers and canonizers, the
-// cone of influence and the lexer. A check point is only placed where the
-// code already lets an exception pass (an inconsistency, a budget running
-// out), so an interrupt leaves the engine as such an exception does: the
-// running step's copies are dropped and the contexts are untouched.
+// cone of influence, and the parser (each token, each step of folding an
+// operator chain). A check point is only placed where an exception may
+// already pass (an inconsistency, a budget running out), so an interrupt
+// leaves the engine as such an exception does: the running step's copies are
+// dropped and the contexts are untouched.
 #pragma once
 
 #include <csignal>

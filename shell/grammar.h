@@ -36,6 +36,7 @@
 #include "foundation/mpa.h"
 #include "foundation/name.h"
 #include "foundation/sym.h"
+#include "foundation/sys.h"
 #include "foundation/th.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
@@ -259,14 +260,22 @@ class Grammar {
     if (k == 8 && ops.size() > 1) {
       if (auto t = concs(operands)) return *t;
     }
+    // A long chain is long work even after its last token: each step
+    // rebuilds the term so far.
     bool right = k == 2 || k == 3 || k == 7 || k == 8;
     if (right) {
       Term t = operands.back();
-      for (size_t i = ops.size(); i-- > 0;) t = binary(ops[i], operands[i], t);
+      for (size_t i = ops.size(); i-- > 0;) {
+        Sys::check_break();
+        t = binary(ops[i], operands[i], t);
+      }
       return t;
     }
     Term t = operands[0];
-    for (size_t i = 0; i < ops.size(); ++i) t = binary(ops[i], t, operands[i + 1]);
+    for (size_t i = 0; i < ops.size(); ++i) {
+      Sys::check_break();
+      t = binary(ops[i], t, operands[i + 1]);
+    }
     return t;
   }
 
@@ -632,6 +641,7 @@ class Grammar {
     }
     Prop p = operands.back();
     for (size_t i = ops.size(); i-- > 0;) {
+      Sys::check_break();
       const Prop& q = operands[i];
       switch (ops[i]) {
         case K::DISJ:

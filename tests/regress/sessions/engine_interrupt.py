@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""SIGINT while the engine works: a sat on a pigeonhole formula and an
-assertion whose propositional-set solving blows up, both of which run for
-minutes. At a terminal and on a server connection the interrupt is reported,
-a new prompt follows without the command's reply, and the next commands
-answer from the state before; in batch mode the run ends with status 1.
+"""SIGINT while the engine works: a sat on a pigeonhole formula, an
+assertion whose propositional-set solving blows up, and (in batch mode) an
+assertion of a sum so long that parsing it takes long, each of which runs
+for minutes. At a terminal and on a server connection the interrupt is
+reported, a new prompt follows without the command's reply, and the next
+commands answer from the state before; in batch mode the run ends with
+status 1.
 
 The signal is sent only once the program has spent CPU time on the command,
 so that it meets the engine at work and not a read waiting for input."""
@@ -41,7 +43,16 @@ def set_union(n):
     return "assert " + " union ".join(f"(a{i} inter b{i})" for i in range(n)) + " = full.\n"
 
 
+def long_sum(n):
+    """A long input: the parser rebuilds the sum at every operand."""
+    return "assert x = " + " +\n".join(f"a{i}" for i in range(n)) + ".\n"
+
+
 LONG = [("sat", pigeonhole(12)), ("assert", set_union(22))]
+# Only a batch run is sure to have the whole command before the signal: at a
+# terminal or on a connection, the rest of a command that was still arriving
+# would be read as the next command.
+BATCH = LONG + [("long input", long_sum(20000))]
 
 
 def cpu_seconds(pid):
@@ -51,11 +62,11 @@ def cpu_seconds(pid):
 
 
 def interrupt_when_busy(pid, send):
-    """Waits until pid has run 0.3 s of CPU time more than now, then calls
+    """Waits until pid has run 0.5 s of CPU time more than now, then calls
     send; returns the time of sending."""
     start = cpu_seconds(pid)
     end = time.monotonic() + DEADLINE
-    while cpu_seconds(pid) < start + 0.3:
+    while cpu_seconds(pid) < start + 0.5:
         check(time.monotonic() < end, "the command does not start")
         time.sleep(0.02)
     send()
@@ -108,6 +119,11 @@ os.write(fd, b"assert y = x + 1.\n")
 check(tty.read_until("kav>  ") == ":ok s2\r\nkav>  ", "assertion after the interrupts")
 os.write(fd, b"valid y = 2.\n")
 check(tty.read_until("kav>  ") == ":true\r\nkav>  ", "query after the interrupts")
+# The interrupted search released the solver.
+os.write(fd, b"sat y = 3 | [p & y = 2].\n")
+out = tty.read_until("kav>  ")
+want = ":sat s3\r\n:model [p |-> :true][y = 2]\r\nkav>  "
+check(out == want, f"sat after the interrupts: {out!r}")
 os.write(fd, b"\x04")
 tty.read_to_end()
 _, status = os.waitpid(pid, 0)
@@ -116,7 +132,7 @@ check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, f"terminal: status {
 
 # Batch: the run ends with status 1 and nothing of the interrupted command.
 with tempfile.TemporaryDirectory() as d:
-    for what, text in LONG:
+    for what, text in BATCH:
         path = os.path.join(d, "long.kav")
         with open(path, "w") as f:
             f.write("assert x = 1.\n" + text + "assert y = 2.\n")

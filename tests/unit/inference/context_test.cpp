@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "foundation/sys.h"
 #include "inference/combine.h"
 #include "inference/infsys.h"
 #include "tests/support/z3.h"
@@ -335,6 +337,22 @@ TEST_F(ContextTest, QueriesAndIsSatLeaveTheConfigurationAlone) {
   EXPECT_EQ(Combine::is_nonneg(cfg, app("f", {x})).kind(), Jst::Three::X);
   EXPECT_TRUE(Combine::is_equal(cfg, app("f", {x}), y).has_value());
   EXPECT_EQ(Pretty::to_string(Context::pp, s), before);
+}
+
+TEST_F(ContextTest, InterruptedAdditionLeavesTheEngineUsable) {
+  const Term x = var("x"), y = var("y");
+  const Context s = assert_all({Atom::mk_equal(app("f", {x}), y), Atom::mk_nonneg(x)});
+  const std::string before = Pretty::to_string(Context::pp, s);
+  const Atom a = Atom::mk_equal(x, num(2));
+  Sys::catch_break(true);
+  std::raise(SIGINT);
+  EXPECT_THROW(Context::add(s, a), Sys::Break);
+  Sys::catch_break(false);
+  EXPECT_FALSE(Sys::break_pending());
+  EXPECT_EQ(Pretty::to_string(Context::pp, s), before);
+  EXPECT_TRUE(Infsys::g.facts().is_empty());
+  const Context t = ok(Context::add(s, a));
+  EXPECT_EQ(Context::add(t, Atom::mk_equal(app("f", {num(2)}), y)).kind(), Kind::Valid);
 }
 
 }  // namespace

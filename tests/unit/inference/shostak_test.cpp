@@ -188,6 +188,23 @@ TEST_F(ShostakTest, UnsolvedEquationsMergeTheirNames) {
   EXPECT_TRUE(G::eq(before, Infsys::g));
 }
 
+TEST_F(ShostakTest, UnsolvedEquationsAreHandledOnce) {
+  Term a = sum({{1, x}, {1, y}});
+  Term b = sum({{2, z}}, 1);
+  GiveUp::merge(Fact::Equal::make(a, b, Jst::axiom(Atom::mk_equal(a, b))));
+  // The merge of the names comes back as the combination hands it on: it
+  // names nothing new, and both sides keep their names.
+  ASSERT_FALSE(Infsys::p.equal().is_empty());
+  Fact::Equal names = Infsys::p.fresh_equal();
+  const Solution::Set store = GiveUp::s;
+  const Partition partition = Infsys::p;
+  GiveUp::propagate(names);
+  EXPECT_TRUE(Solution::Set::eq(GiveUp::s, store));
+  EXPECT_TRUE(Partition::eq(Infsys::p, partition));
+  EXPECT_TRUE(Infsys::p.equal().is_empty());
+  EXPECT_TRUE(Infsys::p.is_equal(GiveUp::s.inv(a).first, GiveUp::s.inv(b).first));
+}
+
 TEST_F(ShostakTest, AbstractNamesTheTermInPendingFacts) {
   Term t = sum({{1, x}, {1, y}});
   Term fa = app(fsym("f"), {t});

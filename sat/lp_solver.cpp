@@ -159,8 +159,8 @@ void LPSolver::dump_internal_info(std::ostream& os) const {
 void LPSolver::dump_clause(std::ostream& os, unsigned k) const {
   const LPClause& c = clauses[k];
   for (unsigned p = c.literals; p < c.literals + c.size; ++p) {
-    if (p == c.watch1) os << "1:";
-    if (p == c.watch2) os << "2:";
+    if (p == watch1(k)) os << "1:";
+    if (p == watch2(k)) os << "2:";
     int l = literal_pool[p];
     os << l << ":" << resolve(l) << ":" << formula_info[static_cast<unsigned>(l < 0 ? -l : l)].level
        << " ";

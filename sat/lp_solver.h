@@ -16,9 +16,13 @@
 //
 // Clauses are numbered by their position in clauses (0 is a placeholder, so
 // -k names clause k as an antecedent); their literals live in literal_pool,
-// each clause as its number followed by its literals, and the watches are
-// positions in the pool. A record is reused only when no watch list, clause
-// list or antecedent names it any more.
+// each clause as a header of kClauseHeader cells followed by its literals. The
+// header holds what a watch visit reads besides the literals, so that a visit
+// touches one place: the size (with kDeletedBit once deleted), the offsets of
+// the two watched literals from the first one, and last the clause number.
+// Watch lists name a clause by the pool position of its first literal;
+// clause lists name it by number. A record is reused only when no watch
+// list, clause list or antecedent names it any more.
 //
 // The class has no virtual operations; it is built once per question.
 #pragma once
@@ -54,14 +58,19 @@ struct alignas(64) LPInternalFormulaInfo {
   int equivalence_next = 0;  // ring of the class; negative: opposite polarity
 };
 
+// The watched literals are kept in the clause's header in the pool
+// (LPSolver::watch1 and watch2 give their positions).
 struct LPClause {
   unsigned literals = 0;  // pool position of the first literal
-  unsigned watch1 = 0;    // pool positions of the two watched literals
-  unsigned watch2 = 0;
   unsigned size = 0;
   bool permanent = false;
-  bool deleted = false;
+  bool deleted = false;  // also kDeletedBit in the header
 };
+
+// The header cells before a clause's first literal, from the first: size and
+// deletion, offset of the first watch, offset of the second, clause number.
+inline constexpr unsigned kClauseHeader = 4;
+inline constexpr unsigned kDeletedBit = 0x80000000u;
 
 struct LPBacktrackPoint {
   unsigned trail_size;
@@ -144,6 +153,15 @@ class LPSolver {
   bool is_clause_unsatisfiable(unsigned k) const;
   unsigned get_clause_num_unknowns(unsigned k) const;
   const int* clause_literals(unsigned k) const { return literal_pool.data() + clauses[k].literals; }
+  // Pool positions of the two watched literals of clause k.
+  unsigned watch1(unsigned k) const {
+    return clauses[k].literals + static_cast<unsigned>(clause_literals(k)[-3]);
+  }
+  unsigned watch2(unsigned k) const {
+    return clauses[k].literals + static_cast<unsigned>(clause_literals(k)[-2]);
+  }
+  // Marks clause k deleted, in its record and its header.
+  void mark_deleted(unsigned k);
 
   // --- conflicts and the theory (lp_solver_conflict.cpp)
   void set_conflict_point(int antecedent);
@@ -281,6 +299,10 @@ class LPSolver {
   // candidate; true when that leaves the search something to do (it is
   // unassigned, or assigned but not yet given to the theory).
   bool adopt_split_atom(int lit);
+  // The pool's fill as literal_capacity bounds it: each clause counts as its
+  // literals and its number, so that the pool grows and compacts when a pool
+  // without the rest of the headers would.
+  unsigned counted_cells_ = 0;
   // By clause number, kept with remove_subsumed_clauses: a bit for each of the
   // clause's literals (modulo 64), to rule out most subsumption tests at once.
   std::vector<std::uint64_t> signatures_;
@@ -309,8 +331,10 @@ class LPSolver {
   int assigned_representative(int lit) const;
   bool clause_is_reason(unsigned k) const;
   // Removes the clauses marked in freed (by number) from every watch and
-  // clause list.
-  void purge_freed_clauses(const std::vector<unsigned char>& freed);
+  // clause list, and makes the watch lists name the others by number.
+  void name_watches_by_number(const std::vector<unsigned char>& freed);
+  // Makes the watch lists name clauses by the position of their literals again.
+  void name_watches_by_position();
   void lower_cursor_to(unsigned id);
   void unlink_from_ring(unsigned id, int value);
   // Activation mode: marks lit's formula active, lowering the cursor to it.

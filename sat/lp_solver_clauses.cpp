@@ -50,8 +50,8 @@ IdList& LPSolver::clauses_of(int lit) {
 unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w2, bool permanent) {
   request_more_literals(n + 1);
   // Room for the literals first: sorting happens in the pool itself.
-  unsigned header = literal_pool_used;
-  int* lits = literal_pool.data() + header + 1;
+  unsigned start = literal_pool_used + kClauseHeader;
+  int* lits = literal_pool.data() + start;
   std::copy(in, in + n, lits);
   if (remove_subsumed_clauses) {
     int l1 = lits[w1], l2 = lits[w2];
@@ -76,15 +76,18 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
     k = clauses.size();
     clauses.push_back(LPClause{});
   }
-  literal_pool[header] = static_cast<int>(k);
-  literal_pool_used += n + 1;
+  int* header = lits - kClauseHeader;
+  header[0] = static_cast<int>(n);
+  header[1] = static_cast<int>(w1);
+  header[2] = static_cast<int>(w2);
+  header[3] = static_cast<int>(k);
+  literal_pool_used += n + kClauseHeader;
+  counted_cells_ += n + 1;
   LPClause& c = clauses[k];
-  c.literals = header + 1;
+  c.literals = start;
   c.size = n;
   c.deleted = false;
   c.permanent = permanent;
-  c.watch1 = c.literals + w1;
-  c.watch2 = c.literals + w2;
   if (remove_subsumed_clauses) {
     if (signatures_.size() < clauses.size()) signatures_.resize(clauses.size());
     signatures_[k] = signature_of(lits, n);
@@ -98,7 +101,7 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
       if (shortest == nullptr || list.size() < shortest->size()) shortest = &list;
     }
     (l > 0 ? positive_occurrences : negative_occurrences)[id_of(l)] += 1;
-    if (p == w1 || p == w2) watches_of(l).push_back(k);
+    if (p == w1 || p == w2) watches_of(l).push_back(c.literals);
   }
   if (!permanent) {
     unsigned bucket = n <= 10 ? 0 : n <= 30 ? 1 : n <= 50 ? 2 : n <= 100 ? 3 : 4;
@@ -119,8 +122,7 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
         list[w++] = j;
         continue;
       }
-      other.deleted = true;
-      ++deleted_records_;
+      mark_deleted(j);
       ++num_subsumed_clauses;
     }
     list.truncate(w);
@@ -170,18 +172,24 @@ unsigned LPSolver::add_clause(int* lits, unsigned n, bool* unsat) {
 }
 
 void LPSolver::request_more_literals(unsigned n) {
-  if (literal_pool_used + n < literal_capacity) {
-    if (literal_pool.size() < literal_pool_used + n) literal_pool.resize(literal_pool_used + n);
+  // The physical pool also holds the rest of each clause's header.
+  auto make_room = [this, n] {
+    std::size_t needed = std::size_t{literal_pool_used} + n + kClauseHeader - 1;
+    if (literal_pool.size() < needed) literal_pool.resize(needed);
+  };
+  if (counted_cells_ + n < literal_capacity) {
+    make_room();
     return;
   }
   if (clauses.size() < 2 * deleted_records_) {
     compact_literals();
-    if (literal_pool_used + n < literal_capacity) {
-      if (literal_pool.size() < literal_pool_used + n) literal_pool.resize(literal_pool_used + n);
+    if (counted_cells_ + n < literal_capacity) {
+      make_room();
       return;
     }
   }
   expand_literals(n);
+  make_room();
 }
 
 void LPSolver::expand_literals(unsigned n) {
@@ -189,8 +197,7 @@ void LPSolver::expand_literals(unsigned n) {
   // Grow until the request fits, however large it is.
   do {
     literal_capacity *= 2;
-  } while (literal_pool_used + n >= literal_capacity);
-  if (literal_pool.size() < literal_pool_used + n) literal_pool.resize(literal_pool_used + n);
+  } while (counted_cells_ + n >= literal_capacity);
 }
 
 bool LPSolver::clause_is_reason(unsigned k) const {
@@ -201,16 +208,40 @@ bool LPSolver::clause_is_reason(unsigned k) const {
   return false;
 }
 
-void LPSolver::purge_freed_clauses(const std::vector<unsigned char>& freed) {
+void LPSolver::mark_deleted(unsigned k) {
+  LPClause& c = clauses[k];
+  c.deleted = true;
+  int& cell = literal_pool[c.literals - kClauseHeader];
+  cell = static_cast<int>(static_cast<unsigned>(cell) | kDeletedBit);
+  ++deleted_records_;
+}
+
+void LPSolver::name_watches_by_number(const std::vector<unsigned char>& freed) {
   // A clause is named only by the watch lists of its two watched literals and
   // by the clause lists of its literals, so one sweep over every list removes
   // exactly the entries that removing each clause from its own lists would.
+  auto by_number = [this, &freed](IdList& list) {
+    unsigned w = 0;
+    for (unsigned r = 0; r < list.size(); ++r) {
+      unsigned k = static_cast<unsigned>(literal_pool[list[r] - 1]);
+      if (!freed[k]) list[w++] = k;
+    }
+    list.truncate(w);
+  };
   for (unsigned id = 1; id <= num_formulas; ++id) {
     LPInternalFormulaInfo& fi = formula_info[id];
-    remove_freed(fi.positive_watches, freed);
-    remove_freed(fi.negative_watches, freed);
+    by_number(fi.positive_watches);
+    by_number(fi.negative_watches);
     if (fi.positive_clauses) remove_freed(*fi.positive_clauses, freed);
     if (fi.negative_clauses) remove_freed(*fi.negative_clauses, freed);
+  }
+}
+
+void LPSolver::name_watches_by_position() {
+  for (unsigned id = 1; id <= num_formulas; ++id) {
+    LPInternalFormulaInfo& fi = formula_info[id];
+    for (IdList* list : {&fi.positive_watches, &fi.negative_watches})
+      for (unsigned& e : *list) e = clauses[e].literals;
   }
 }
 
@@ -221,21 +252,27 @@ void LPSolver::compact_literals() {
   // still the reason of an assignment stays until a later compaction.
   std::vector<unsigned char> freed(clauses.size(), 0);
   bool any = false;
+  auto clause_at = [this](unsigned block) {
+    return static_cast<unsigned>(literal_pool[block + kClauseHeader - 1]);
+  };
   for (unsigned read = 0; read < literal_pool_used;) {
-    unsigned k = static_cast<unsigned>(literal_pool[read]);
+    unsigned k = clause_at(read);
     const LPClause& c = clauses[k];
     if (c.deleted && !clause_is_reason(k)) {
       freed[k] = 1;
       any = true;
     }
-    read += c.size + 1;
+    read += c.size + kClauseHeader;
   }
-  if (any) purge_freed_clauses(freed);
-  unsigned read = 0, write = 0;
+  // Nothing moves unless something is freed.
+  if (!any) return;
+  // Watch lists name clauses by pool position, which the moves change.
+  name_watches_by_number(freed);
+  unsigned read = 0, write = 0, counted = 0;
   while (read < literal_pool_used) {
-    unsigned k = static_cast<unsigned>(literal_pool[read]);
+    unsigned k = clause_at(read);
     LPClause& c = clauses[k];
-    unsigned cells = c.size + 1;
+    unsigned cells = c.size + kClauseHeader;
     if (freed[k]) {
       free_clauses.push_back(k);
       --deleted_records_;
@@ -245,15 +282,15 @@ void LPSolver::compact_literals() {
     if (write != read) {
       std::copy(literal_pool.begin() + read, literal_pool.begin() + read + cells,
                 literal_pool.begin() + write);
-      unsigned delta = read - write;
-      c.literals -= delta;
-      c.watch1 -= delta;
-      c.watch2 -= delta;
+      c.literals = write + kClauseHeader;
     }
     read += cells;
     write += cells;
+    counted += c.size + 1;
   }
   literal_pool_used = write;
+  counted_cells_ = counted;
+  name_watches_by_position();
 }
 
 void LPSolver::remove_irrelevant_clauses() {
@@ -266,8 +303,7 @@ void LPSolver::remove_irrelevant_clauses() {
       if (v != 1 && v != -1) ++unknown;
     }
     if (unknown > clause_relevance) {
-      c.deleted = true;
-      ++deleted_records_;
+      mark_deleted(k);
       ++num_deleted_clauses;
     }
   }

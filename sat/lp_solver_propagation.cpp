@@ -1,5 +1,6 @@
 // Assignment, rich propagation over the formula graph, and two-watched-literal
 // propagation over the clauses.
+#include <algorithm>
 #include <ctime>
 
 #include "sat/lp_solver.h"
@@ -386,28 +387,30 @@ int LPSolver::propagate_watches(unsigned i) {
   if (v != 1 && v != -1) return 0;
   IdList& list = v == 1 ? formula_info[i].negative_watches : formula_info[i].positive_watches;
   const unsigned i_level = formula_info[i].level;
+  int* pool = literal_pool.data();
   const int* vals = values.data();
   // 1 when the literal is true or unknown (its value read directly: an
   // equivalent literal is neither).
   auto open = [vals](int lit) -> unsigned {
-    int x = vals[id_of(lit)];
-    return static_cast<unsigned>(lit < 0 ? -x : x) <= 1 ? 1u : 0u;
+    int sign = lit >> 31;  // -1 for a negative literal, else 0
+    int x = vals[static_cast<unsigned>((lit ^ sign) - sign)];
+    return static_cast<unsigned>((x ^ sign) - sign) <= 1 ? 1u : 0u;
   };
   unsigned n = list.size(), w = 0, r = 0;
   int conflict = 0;
   for (; r < n; ++r) {
-    // Each visit reads a clause record and then its literals, both far apart
-    // in memory: ask for them a few entries ahead.
-    if (r + 8 < n) __builtin_prefetch(&clauses[list[r + 8]]);
-    if (r + 4 < n) __builtin_prefetch(literal_pool.data() + clauses[list[r + 4]].literals);
-    unsigned k = list[r];
-    LPClause& c = clauses[k];
-    if (c.deleted) continue;
-    int ante = -static_cast<int>(k);
-    const int* lits = literal_pool.data() + c.literals;
-    const unsigned size = c.size;
+    // A visit reads one clause, header and literals together, at a place the
+    // list gives: ask for it a few entries ahead.
+    if (r + 6 < n) __builtin_prefetch(pool + list[r + 6] - kClauseHeader);
+    const unsigned at = list[r];
+    int* lits = pool + at;
+    int* header = lits - kClauseHeader;
+    const unsigned size_cell = static_cast<unsigned>(header[0]);
+    if (size_cell & kDeletedBit) continue;
+    const unsigned size = size_cell;
+    const int ante = -header[3];
     if (size == 2) {
-      list[w++] = k;
+      list[w++] = at;
       int other = id_of(lits[0]) == i ? lits[1] : lits[0];
       if (!fast_assign_formula(other, 1, ante)) {
         conflict = ante;
@@ -418,7 +421,7 @@ int LPSolver::propagate_watches(unsigned i) {
     }
     // Selections below are arithmetic: which watch is i's, and where the
     // first open literal lies, follow no pattern a branch could learn.
-    const unsigned w1 = c.watch1 - c.literals, w2 = c.watch2 - c.literals;
+    const unsigned w1 = static_cast<unsigned>(header[1]), w2 = static_cast<unsigned>(header[2]);
     const unsigned first_is_i = id_of(lits[w1]) == i ? ~0u : 0u;
     const unsigned o = w1 ^ ((w1 ^ w2) & first_is_i);
     const int olit = lits[o];
@@ -430,8 +433,8 @@ int LPSolver::propagate_watches(unsigned i) {
     const unsigned last = size - 1;
     unsigned found = open(lits[0]) | open(lits[last < 1 ? last : 1]) << 1 |
                      open(lits[last < 2 ? last : 2]) << 2 | open(lits[last < 3 ? last : 3]) << 3;
-    found &= size >= 4 ? 0xfu : (1u << size) - 1;
-    found &= o < 4 ? ~(1u << o) : ~0u;
+    found &= (1u << std::min(size, 4u)) - 1;
+    found &= ~((1u << (o & 3)) & (0u - static_cast<unsigned>(o < 4)));
     unsigned target = size;
     if (found != 0) {
       target = static_cast<unsigned>(__builtin_ctz(found));
@@ -455,11 +458,11 @@ int LPSolver::propagate_watches(unsigned i) {
       }
     }
     if (target != size) {
-      *(first_is_i ? &c.watch1 : &c.watch2) = c.literals + target;
-      watches_of(lits[target]).push_back(k);
+      header[first_is_i ? 1 : 2] = static_cast<int>(target);
+      watches_of(lits[target]).push_back(at);
       if (ov == -1) propagation_queue.push(id_of(olit));
     } else {
-      list[w++] = k;
+      list[w++] = at;
     }
     if (!candidate && ov != 1) {
       if (!fast_assign_formula(olit, 1, ante)) {

@@ -100,8 +100,8 @@ TEST_F(SearchStateTest, FirstUipLearnsAndJumpsBack) {
   ASSERT_TRUE(s->conflict_resolution_first_uip());
   unsigned k = s->clauses.size() - 1;
   EXPECT_FALSE(s->clauses[k].permanent);
-  EXPECT_EQ(s->literal_pool[s->clauses[k].watch1], -a);
-  EXPECT_EQ(s->literal_pool[s->clauses[k].watch2], -c);
+  EXPECT_EQ(s->literal_pool[s->watch1(k)], -a);
+  EXPECT_EQ(s->literal_pool[s->watch2(k)], -c);
   EXPECT_EQ(s->decision_level, 2u);
   EXPECT_EQ(s->resolve(c), -1);
   EXPECT_EQ(level(c), 1u);

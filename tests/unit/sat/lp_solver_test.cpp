@@ -39,9 +39,11 @@ const IdList& watch_list(const LPSolver& s, int l) {
   return l > 0 ? fi.positive_watches : fi.negative_watches;
 }
 
-unsigned count_in(const IdList& list, unsigned k) {
+// Watch lists name a clause by the pool position of its first literal, which
+// follows the clause's number.
+unsigned count_in(const LPSolver& s, const IdList& watches, unsigned k) {
   unsigned n = 0;
-  for (unsigned x : list) n += x == k;
+  for (unsigned at : watches) n += static_cast<unsigned>(s.literal_pool[at - 1]) == k;
   return n;
 }
 
@@ -51,10 +53,12 @@ unsigned count_in(const IdList& list, unsigned k) {
 void expect_lists_consistent(const LPSolver& s) {
   for (unsigned id = 2; id <= s.num_formulas; ++id)
     for (int l : {static_cast<int>(id), -static_cast<int>(id)}) {
-      for (unsigned k : watch_list(s, l)) {
+      for (unsigned at : watch_list(s, l)) {
+        unsigned k = static_cast<unsigned>(s.literal_pool[at - 1]);
         const LPClause& c = s.clauses[k];
         if (c.deleted) continue;
-        ASSERT_TRUE(s.literal_pool[c.watch1] == l || s.literal_pool[c.watch2] == l)
+        ASSERT_EQ(c.literals, at) << "watch list of " << l << " names a moved clause " << k;
+        ASSERT_TRUE(s.literal_pool[s.watch1(k)] == l || s.literal_pool[s.watch2(k)] == l)
             << "watch list of " << l << " names clause " << k;
       }
       const LPInternalFormulaInfo& fi = s.formula_info[id];
@@ -71,14 +75,16 @@ void expect_lists_consistent(const LPSolver& s) {
   for (unsigned k = 1; k < s.clauses.size(); ++k) {
     const LPClause& c = s.clauses[k];
     if (c.deleted) continue;
-    ASSERT_GE(c.watch1, c.literals);
-    ASSERT_LT(c.watch1, c.literals + c.size);
-    ASSERT_GE(c.watch2, c.literals);
-    ASSERT_LT(c.watch2, c.literals + c.size);
-    ASSERT_NE(c.watch1, c.watch2);
+    ASSERT_GE(s.watch1(k), c.literals);
+    ASSERT_LT(s.watch1(k), c.literals + c.size);
+    ASSERT_GE(s.watch2(k), c.literals);
+    ASSERT_LT(s.watch2(k), c.literals + c.size);
+    ASSERT_NE(s.watch1(k), s.watch2(k));
     ASSERT_EQ(s.literal_pool[c.literals - 1], static_cast<int>(k));
-    ASSERT_GE(count_in(watch_list(s, s.literal_pool[c.watch1]), k), 1u);
-    ASSERT_GE(count_in(watch_list(s, s.literal_pool[c.watch2]), k), 1u);
+    ASSERT_EQ(static_cast<unsigned>(s.literal_pool[c.literals - kClauseHeader]), c.size)
+        << "header of clause " << k;
+    ASSERT_GE(count_in(s, watch_list(s, s.literal_pool[s.watch1(k)]), k), 1u);
+    ASSERT_GE(count_in(s, watch_list(s, s.literal_pool[s.watch2(k)]), k), 1u);
   }
 }
 
@@ -418,8 +424,8 @@ TEST(LPSolverClauses, SimplifyingAddClause) {
       std::vector<int> unknown;
       for (int l : got)
         if (s->resolve(l) != -1) unknown.push_back(l);
-      EXPECT_EQ(s->literal_pool[s->clauses[id].watch1], unknown.front()) << k.name;
-      EXPECT_EQ(s->literal_pool[s->clauses[id].watch2], unknown.back()) << k.name;
+      EXPECT_EQ(s->literal_pool[s->watch1(id)], unknown.front()) << k.name;
+      EXPECT_EQ(s->literal_pool[s->watch2(id)], unknown.back()) << k.name;
     }
     for (auto [x, y] : k.after) {
       EXPECT_EQ(s->resolve(x), y) << k.name;
@@ -437,8 +443,8 @@ TEST(LPSolverClauses, WatchesOnFirstAndLastUnknown) {
   int lits[4] = {v[0], v[1], v[2], v[3]};
   unsigned k = s->add_clause(lits, 4, nullptr);
   ASSERT_NE(k, 0u);
-  EXPECT_EQ(s->literal_pool[s->clauses[k].watch1], v[1]);
-  EXPECT_EQ(s->literal_pool[s->clauses[k].watch2], v[2]);
+  EXPECT_EQ(s->literal_pool[s->watch1(k)], v[1]);
+  EXPECT_EQ(s->literal_pool[s->watch2(k)], v[2]);
 }
 
 TEST(LPSolverClauses, LearnedSizeBuckets) {
@@ -465,8 +471,8 @@ TEST(LPSolverClauses, BackwardSubsumption) {
   // Sorted by absolute id, the watches following their literals.
   std::vector<int> sorted(s->clause_literals(learned), s->clause_literals(learned) + 3);
   EXPECT_EQ(sorted, (std::vector<int>{-v[0], v[1], v[2]}));
-  EXPECT_EQ(s->literal_pool[s->clauses[learned].watch1], v[2]);
-  EXPECT_EQ(s->literal_pool[s->clauses[learned].watch2], v[1]);
+  EXPECT_EQ(s->literal_pool[s->watch1(learned)], v[2]);
+  EXPECT_EQ(s->literal_pool[s->watch2(learned)], v[1]);
   int small[2] = {v[2], -v[0]};
   s->add_clause(small, 2, 0, 1, false);
   EXPECT_TRUE(s->clauses[learned].deleted);
@@ -544,6 +550,50 @@ TEST(LPSolverClauses, RecycledRecordsAreNotNamedByStaleLists) {
   s.set_backtrack_point();
   EXPECT_EQ(s.propagate_clausal_constraints(), 0);
   EXPECT_EQ(s.resolve(v[0]), 1);  // (-v11, v0)
+  expect_lists_consistent(s);
+}
+
+// Compaction moves the live clauses that follow a recycled one; their watch
+// entries follow them, and propagation through them still sees their own
+// literals and watches.
+TEST(LPSolverClauses, CompactionMovesLiveClausesWithTheirWatches) {
+  LPFormulaManager m(64, 64, 64);
+  std::vector<int> v = make_vars(m, 8);
+  // Room for the four clauses below (each counts as its literals and its
+  // number) and little more.
+  LPSolver s(&m, false, 16, 16, 20);
+  s.branching_mode = 1;
+  s.remove_subsumed_clauses = true;
+  s.clause_relevance = 2;
+  int doomed_lits[3][3] = {{v[5], v[6], v[7]}, {v[4], v[5], v[6]}, {v[4], v[6], v[7]}};
+  std::vector<unsigned> doomed;
+  for (int i = 0; i < 2; ++i) doomed.push_back(s.add_clause(doomed_lits[i], 3, 0, 2, false));
+  int live_lits[4] = {v[0], v[1], v[2], v[3]};
+  unsigned live = s.add_clause(live_lits, 4, 0, 3, true);
+  doomed.push_back(s.add_clause(doomed_lits[2], 3, 0, 2, false));
+  unsigned before = s.clauses[live].literals;
+  s.remove_irrelevant_clauses();
+  for (unsigned k : doomed) ASSERT_TRUE(s.clauses[k].deleted);
+  ASSERT_FALSE(s.clauses[live].deleted);
+  // The pool is full and most records are deleted: the next clause compacts
+  // it, moving the live one down.
+  int more[4] = {v[4], v[5], v[6], v[7]};
+  s.add_clause(more, 4, 1, 2, true);
+  EXPECT_LT(s.clauses[live].literals, before);
+  EXPECT_EQ(std::vector<int>(s.clause_literals(live), s.clause_literals(live) + 4),
+            std::vector<int>(live_lits, live_lits + 4));
+  expect_lists_consistent(s);
+  // v0, v3 and v1 false in turn leave v2 as the only open literal of the
+  // moved clause.
+  s.in_search = true;
+  for (int x : {v[0], v[3], v[1]}) {
+    ++s.decision_level;
+    s.fast_assign_formula(x, -1, 0);
+    s.set_backtrack_point();
+    ASSERT_EQ(s.propagate_clausal_constraints(), 0);
+  }
+  EXPECT_EQ(s.resolve(v[2]), 1);
+  EXPECT_EQ(s.formula_info[id_of(v[2])].antecedent, -static_cast<int>(live));
   expect_lists_consistent(s);
 }
 

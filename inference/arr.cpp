@@ -187,13 +187,14 @@ Eqs T::of_equal(const Fact::Equal& e, const Partition& p, const Set& s) {
 Eqs T::of_var_equal(const Fact::Equal& e, const Partition& p, const Set& s) {
   Eqs acc;
   auto [x1, rho1] = p.find(e.lhs);
+  const Eqs defs = class_entries(p, s, x1);
   // The reads of x1's class meet the definitions of the class: a constant
   // array, a write at an index known to differ, a write of an array whose
   // reads go through the same disequality.
   for (const Fact::Equal& r : entries_of(s, x1)) {
     auto sel = as_select(p, r);
     if (!sel || !Term::eq(sel->a, x1)) continue;
-    for (const Fact::Equal& d : class_entries(p, s, x1)) {
+    for (const Fact::Equal& d : defs) {
       Jst tau = *same_class(p, d.lhs, x1);
       if (auto c = as_create(p, d)) {
         push(acc, sel->y, c->a0, Jst::dep3(sel->rho, c->rho, tau));
@@ -209,7 +210,7 @@ Eqs T::of_var_equal(const Fact::Equal& e, const Partition& p, const Set& s) {
   for (const Fact::Equal& w : entries_of(s, x1)) {
     auto up = as_update(p, w);
     if (!up || !Term::eq(up->a, x1)) continue;
-    for (const Fact::Equal& d : class_entries(p, s, x1)) {
+    for (const Fact::Equal& d : defs) {
       Jst tau = *same_class(p, d.lhs, x1);
       auto inner = as_update(p, d);
       if (!inner) continue;

@@ -1,5 +1,8 @@
 #include "inference/solution.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kav {
 namespace Solution {
 
@@ -45,10 +48,15 @@ Use Use::remove(const Term& x, const Term& b) const {
 }
 
 Use Use::remove_but(const Term& b, const Term& x, const Term& b_old) const {
+  // The variables of b once, by index, so that a long right-hand side
+  // replaced by another costs the sum of their lengths, not the product.
+  std::vector<long> keep;
+  Term::iter([&keep](const Term& y) { keep.push_back(y.index()); }, b);
+  std::sort(keep.begin(), keep.end());
   Use u = *this;
   Term::iter(
       [&](const Term& y) {
-        if (!Term::subterm(y, b)) u = u.remove1(x, y);
+        if (!std::binary_search(keep.begin(), keep.end(), y.index())) u = u.remove1(x, y);
       },
       b_old);
   return u;

@@ -59,7 +59,7 @@ struct HelpRequest {
 };
 
 // The deepest nesting that one command may have: a setting. Each level
-// costs the parser about a kilobyte of heap while the command is read.
+// costs the parser one or two kilobytes of heap while the command is read.
 inline long max_nesting = 100000;
 
 template <class A>
@@ -197,7 +197,9 @@ class Grammar {
       for (int l = k + 1; l <= 8; ++l) chains[l] = Chain();
     };
     open_above(0);
-    Term ret = co_await postfix(std::nullopt);
+    std::optional<Term> l = leaf();
+    if (!l || peek().kind == K::LBRA) l = co_await postfix(std::move(l));
+    Term ret = std::move(*l);
     int k = 8;  // the level that ret is an operand of
     for (;;) {
       if (k == 6) {
@@ -212,11 +214,19 @@ class Grammar {
         continue;
       }
       Chain& c = chains[k];
+      if (level_of(peek().kind) != k && c.operands.empty()) {
+        // A chain of one operand is that operand.
+        if (k == 1) co_return ret;
+        --k;
+        continue;
+      }
       c.operands.push_back(std::move(ret));
       if (level_of(peek().kind) == k) {
         c.ops.push_back(take().kind);
         open_above(k);
-        ret = co_await postfix(std::nullopt);
+        l = leaf();
+        if (!l || peek().kind == K::LBRA) l = co_await postfix(std::move(l));
+        ret = std::move(*l);
         k = 8;
         continue;
       }
@@ -350,7 +360,13 @@ class Grammar {
     // No co_await inside a conditional expression: the compiler mistakes
     // the lifetime of its operands.
     std::optional<Term> t0 = std::move(first);
-    if (!t0) t0 = co_await prefix();
+    if (!t0) {
+      // Without a prefix operator the primary term needs no step between.
+      if (peek().kind == K::MINUS || peek().kind == K::LAMBDA)
+        t0 = co_await prefix();
+      else
+        t0 = co_await primary();
+    }
     Term t = std::move(*t0);
     while (accept(K::LBRA)) {
       if (peek().kind == K::INTCONST && peek2().kind == K::COLON) {
@@ -423,32 +439,65 @@ class Grammar {
   }
 
   // A primary term; the cases that nest are steps, the others plain.
-  Step<Term> primary() {
+  // A primary term that nests nothing, read at once: nullopt, and nothing
+  // read, for the others. Most operands are such leaves, and reading them
+  // without a step of their own saves a heap frame each.
+  std::optional<Term> leaf() {
     switch (peek().kind) {
-      case K::LPAR:
-        co_return co_await arg();
       case K::IDENT: {
-        K after = peek2().kind;
+        if (peek2().kind == K::LPAR) return std::nullopt;
         Name x = ident();
-        if (after == K::LPAR) co_return co_await app(x);
         if (accept(K::LCUR)) {
           Var::Cnstrnt c = cnstrnt();
           expect(K::RCUR);
-          co_return a_.mk_var(x, c);
+          return a_.mk_var(x, c);
         }
-        co_return var(x);
+        return var(x);
       }
       case K::INTCONST:
-        co_return num(take().rat);
       case K::RATCONST:
-        co_return num(take().rat);
+        return num(take().rat);
+      case K::BVCONST:
+        return a_.mk_bvconst(take().text);
+      case K::TRUE:
+        take();
+        return a_.mk_one(1);
+      case K::FALSE:
+        take();
+        return a_.mk_zero(1);
+      case K::NIL:
+        take();
+        return a_.mk_inj(0, a_.mk_eps());
+      case K::S:
+      case K::K:
+      case K::I:
+      case K::C: {
+        K k = take().kind;
+        return a_.mk_combinator(k == K::S ? 'S' : k == K::K ? 'K' : k == K::I ? 'I' : 'C');
+      }
+      case K::EMPTY:
+        take();
+        return a_.mk_empty();
+      case K::FULL:
+        take();
+        return a_.mk_full();
+      default:
+        return std::nullopt;
+    }
+  }
+
+  Step<Term> primary() {
+    if (std::optional<Term> l = leaf()) co_return std::move(*l);
+    switch (peek().kind) {
+      case K::LPAR:
+        co_return co_await arg();
+      case K::IDENT:  // an application: leaf() took the other names
+        co_return co_await app();
       case K::CREATE: {
         take();
         Term a = co_await arg();
         co_return a_.mk_create(a);
       }
-      case K::BVCONST:
-        co_return a_.mk_bvconst(take().text);
       case K::CONC: {
         take();
         expect(K::LBRA);
@@ -459,12 +508,6 @@ class Grammar {
         auto [x, y] = co_await arg2();
         co_return a_.mk_conc(n, m, x, y);
       }
-      case K::TRUE:
-        take();
-        co_return a_.mk_one(1);
-      case K::FALSE:
-        take();
-        co_return a_.mk_zero(1);
       case K::CONS: {
         take();
         auto [x, y] = co_await arg2();
@@ -510,9 +553,6 @@ class Grammar {
         auto [i, x] = co_await indexed_arg();
         co_return a_.mk_out(i, x);
       }
-      case K::NIL:
-        take();
-        co_return a_.mk_inj(0, a_.mk_eps());
       case K::HEAD: {
         take();
         Term a = co_await arg();
@@ -523,24 +563,6 @@ class Grammar {
         Term a = co_await arg();
         co_return a_.mk_cdr(a_.mk_out(1, a));
       }
-      case K::S:
-        take();
-        co_return a_.mk_combinator('S');
-      case K::K:
-        take();
-        co_return a_.mk_combinator('K');
-      case K::I:
-        take();
-        co_return a_.mk_combinator('I');
-      case K::C:
-        take();
-        co_return a_.mk_combinator('C');
-      case K::EMPTY:
-        take();
-        co_return a_.mk_empty();
-      case K::FULL:
-        take();
-        co_return a_.mk_full();
       default:
         throw ParseError();
     }
@@ -560,8 +582,9 @@ class Grammar {
   }
 
   // f "(" termlist ")", the arguments in the order written.
-  Step<Term> app(Name f) {
+  Step<Term> app() {
     Nest nest(*this);
+    Name f = ident();
     expect(K::LPAR);
     std::vector<Term> args;
     if (!accept(K::RPAR)) {

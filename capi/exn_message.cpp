@@ -1,8 +1,11 @@
 #include "capi/exn_message.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 
+#include "capi/kav.h"
 #include "foundation/dynarray.h"
 #include "foundation/error.h"
 #include "foundation/jst.h"
@@ -61,6 +64,19 @@ std::string format_engine_exception(const std::exception_ptr& e) {
   std::string m = message_of(e);
   if (m.size() > kMaxMessage) m.resize(kMaxMessage);
   return m;
+}
+
+void report(const char* name, const std::exception_ptr& e) {
+  std::string m;
+  try {
+    m = format_engine_exception(e);
+  } catch (...) {
+    m = "Out_of_memory";
+  }
+  char* msg = static_cast<char*>(std::malloc(m.size() + 1));
+  if (msg != nullptr) std::memcpy(msg, m.c_str(), m.size() + 1);
+  kav_error(name, msg);
+  std::free(msg);
 }
 
 }  // namespace kav::Capi

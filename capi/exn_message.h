@@ -16,4 +16,8 @@ namespace kav::Capi {
 // The message of an exception, cut to 255 characters.
 std::string format_engine_exception(const std::exception_ptr& e);
 
+// Hands the message of e to the host's error function (kav_error) under the
+// name of the exported function that failed, then frees it.
+void report(const char* name, const std::exception_ptr& e);
+
 }  // namespace kav::Capi

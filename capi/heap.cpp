@@ -80,6 +80,14 @@ Value value_of(Word w) {
   return h.slots[i];
 }
 
+Value value_of_handle(const Word* handle) {
+  if (handle == nullptr) throw InvalidArgument("Capi.value_of_handle: null handle");
+  // A live handle that holds a reference is registered: it keeps its slot.
+  if (!is_immediate(*handle) && !is_registered(handle))
+    throw InvalidArgument("Capi.value_of_handle: released handle");
+  return value_of(*handle);
+}
+
 void register_cell(Word* cell) { heap().roots.insert(cell); }
 void remove_cell(Word* cell) { heap().roots.erase(cell); }
 bool is_registered(const void* address) { return heap().roots.count(address) != 0; }

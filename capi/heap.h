@@ -34,6 +34,11 @@ Word word_of(const Value& v);
 // reference that was never handed out, or one that a collection freed).
 Value value_of(Word w);
 
+// The value in the cell of a handle; InvalidArgument for the null pointer and
+// for a released handle that holds a reference (its slot may have been freed
+// and given to another value since), as for value_of.
+Value value_of_handle(const Word* handle);
+
 // The root set of registered cells.
 void register_cell(Word* cell);
 void remove_cell(Word* cell);

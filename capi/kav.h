@@ -112,6 +112,40 @@ void register_lisp_error_function(int index);
 /* Provided by the host: the address of its function number index. */
 void *lisp_call_address(int index);
 
+/* The engine's primitives of the satisfiability solver (besides the solver's
+ * own sat_ functions and kav_sat, which the library exports as well), for a
+ * host that builds formulas and runs the solver directly. Formula ids are
+ * literals of the solver's formula store; a sequence is a count and an array;
+ * a flag is true when nonzero. kavsat_sat answers 1 when the formula is
+ * satisfiable. They switch the signal actions as the stubs do; a failure is
+ * reported through kav_error under the function's name, and the function
+ * then returns 0 or nothing. The n-ary constructors and kavsat_sat need the
+ * engine started. */
+void kavsat_initialize(void);
+void kavsat_finalize(void);
+int kavsat_mk_true(void);
+int kavsat_mk_false(void);
+int kavsat_mk_var(const char *name);
+int kavsat_mk_atom(int atom, int negated_atom);
+int kavsat_mk_or(unsigned n, const int *ids);
+int kavsat_mk_and(unsigned n, const int *ids);
+int kavsat_mk_iff(int a, int b);
+int kavsat_mk_implies(int a, int b);
+int kavsat_mk_xor(int a, int b);
+int kavsat_mk_not(int a);
+int kavsat_mk_ite(int c, int a, int b);
+int kavsat_sat(int root, int explain);
+int kavsat_get_assignment(int id);
+void kavsat_print_statistics(void);
+void kavsat_set_verbose(int flag);
+void kavsat_set_assertion_frequency(int n);
+void kavsat_set_remove_subsumed_clauses(int flag);
+void kavsat_set_validate_counter_example(int flag);
+void kavsat_set_polarity_optimization(int flag);
+void kavsat_set_clause_relevance(int n);
+void kavsat_set_cleanup_period(int n);
+void kavsat_set_num_refinements(int n);
+
 /* Signal-handler switching. */
 extern int protect;
 void set_engine_handlers(void);

@@ -91,13 +91,17 @@ Outcome call(void* rv, std::array<CArg, 3>& args, size_t n, bool direct) {
     if (op == nullptr) throw Failure("no operation is published under this name");
     std::array<Value, 3> vals;
     for (size_t k = 0; k < n; ++k)
+      if (args[k].kind == ArgKind::S && args[k].s == nullptr)
+        throw InvalidArgument("Capi.call: null string");
+    for (size_t k = 0; k < n; ++k)
       if (args[k].kind == ArgKind::S) vals[k] = Value::box(std::string(args[k].s));
     for (size_t k = 0; k < n; ++k) {
       if (args[k].kind == ArgKind::I) vals[k] = value_of(word_of_int(args[k].i));
       if (args[k].kind == ArgKind::B) vals[k] = Value::of_bool(args[k].i != 0);
     }
     for (size_t k = 0; k < n; ++k)
-      if (args[k].kind == ArgKind::H) vals[k] = value_of(direct ? args[k].word : *args[k].handle);
+      if (args[k].kind == ArgKind::H)
+        vals[k] = direct ? value_of(args[k].word) : value_of_handle(args[k].handle);
     if (n == 0) vals[0] = Value::unit();
     if (static_cast<int>(n == 0 ? 1 : n) != op->arity)
       throw InvalidArgument("the operation takes " + std::to_string(op->arity) + " arguments");
@@ -106,20 +110,6 @@ Outcome call(void* rv, std::array<CArg, 3>& args, size_t n, bool direct) {
     o.error = std::current_exception();
   }
   return o;
-}
-
-// Hands the message of e to the host's error function, then frees it.
-void report(const char* name, const std::exception_ptr& e) {
-  std::string m;
-  try {
-    m = format_engine_exception(e);
-  } catch (...) {
-    m = "Out_of_memory";
-  }
-  char* msg = static_cast<char*>(std::malloc(m.size() + 1));
-  if (msg != nullptr) std::memcpy(msg, m.c_str(), m.size() + 1);
-  kav_error(name, msg);
-  std::free(msg);
 }
 
 // The word that keeps a result: a value gets a slot; an integer is its

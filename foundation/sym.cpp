@@ -591,4 +591,226 @@ void Sym::Cl::pp(Formatter& fmt, const Sym& s) {
   }
 }
 
+// Printing: the printed forms of the combinators of Pretty, as steps.
+
+namespace {
+
+// The steps of one application while they are collected; breaks is the break
+// switch at its start, which the argument lists of apply and infixl turn off
+// for their elements. Literal texts are kept as views.
+struct PpSteps {
+  using Kind = Sym::PpStep::Kind;
+  std::vector<Sym::PpStep>& v;
+  bool sexpr = Pretty::flag == Pretty::Mode::Sexpr;
+  bool breaks = Pretty::breaks;
+
+  void text(std::string_view s) { v.push_back({Kind::Text, s, {}}); }
+  void owned(std::string s) { v.push_back({Kind::Text, {}, std::move(s)}); }
+  // The printed name of f, a view when it is a name's own text.
+  void name(const Sym& f) {
+    if (f.kind() == Sym::Kind::Uninterp)
+      text(Name::to_string(Sym::Uninterp::get(f)));
+    else
+      owned(Sym::to_string(f));
+  }
+  void arg(std::size_t k, bool b) { v.push_back({Kind::Arg, {}, {}, k, b}); }
+  void flush() { v.push_back({Kind::Flush, {}, {}}); }
+  void newline() { v.push_back({Kind::Newline, {}, {}}); }
+
+  // Pretty::sexpr; the head is pushed by the caller.
+  template <class Head>
+  void sexpr_of(Head head, std::size_t n) {
+    text("(");
+    head();
+    for (std::size_t k = 0; k < n; ++k) {
+      text(" ");
+      arg(k, breaks);
+    }
+    text(")");
+    newline();
+  }
+  // Pretty::list_with with the break switch off, as args and infixl call it:
+  // no break hints.
+  void list(std::string_view open, std::string_view sep, std::string_view close, std::size_t n) {
+    text(open);
+    for (std::size_t k = 0; k < n; ++k) {
+      arg(k, false);
+      if (k + 1 < n) text(sep);
+    }
+    text(close);
+    flush();
+  }
+  // Pretty::apply with the head that head() pushes.
+  template <class Head>
+  void apply_with(Head head, std::size_t n) {
+    if (sexpr) return sexpr_of(head, n);
+    head();
+    list("(", ", ", ")", n);
+  }
+  void apply(std::string_view op, std::size_t n) {
+    apply_with([&] { text(op); }, n);
+  }
+  void apply_named(const Sym& f, std::size_t n) {
+    apply_with([&] { name(f); }, n);
+  }
+  // Pretty::infixl.
+  void infixl(std::string_view op, std::size_t n) {
+    if (sexpr) return sexpr_of([&] { text(op); }, n);
+    list("", op, "", n);
+  }
+  // Pretty::infix of argument 0 (or, when first is given, that text) and
+  // argument 1 (or 0).
+  void infix(std::string* first, std::string_view op) {
+    std::size_t second = first ? 0 : 1;
+    auto lhs = [&] { first ? owned(std::move(*first)) : arg(0, breaks); };
+    switch (Pretty::flag) {
+      case Pretty::Mode::Mixfix:
+        lhs();
+        text(" ");
+        text(op);
+        text(" ");
+        arg(second, breaks);
+        return;
+      case Pretty::Mode::Prefix:
+        text(op);
+        text("(");
+        lhs();
+        text(",");
+        arg(second, breaks);
+        text(")");
+        return;
+      case Pretty::Mode::Sexpr:
+        text("(");
+        text(op);
+        text(" ");
+        lhs();
+        text(" ");
+        arg(second, breaks);
+        text(")");
+        newline();
+        return;
+    }
+  }
+};
+
+}  // namespace
+
+void Sym::pp_steps(const Sym& f, std::size_t n, std::vector<PpStep>& out) {
+  const bool mixfix = Pretty::flag == Pretty::Mode::Mixfix;
+  PpSteps s{out};
+  auto arity = [&f, n](std::size_t k) {
+    if (n != k) sym_ill_formed(f);
+  };
+  switch (f.op()) {
+    case Op::Uninterp:
+      s.apply_named(f, n);
+      break;
+    case Op::Add:
+      if (n == 0)
+        s.text("0");
+      else
+        s.infixl(" + ", n);
+      break;
+    case Op::Multq: {
+      arity(1);
+      std::string q = Mpa::Q::to_string(Arith::d_multq(f));
+      s.infix(&q, "*");
+      break;
+    }
+    case Op::Num:
+      arity(0);
+      s.owned(Mpa::Q::to_string(Arith::d_num(f)));
+      break;
+    case Op::Cons:
+      arity(2);
+      s.apply("cons", n);
+      break;
+    case Op::Car:
+    case Op::Cdr:
+      arity(1);
+      s.apply_named(f, n);
+      break;
+    case Op::InLeft:
+    case Op::InRight:
+    case Op::OutLeft:
+    case Op::OutRight:
+      s.apply_named(f, n);
+      break;
+    case Op::Mult:
+      if (n == 0)
+        s.text("1");
+      else
+        s.infixl("*", n);
+      break;
+    case Op::Const:
+    case Op::Empty:
+    case Op::Full:
+      arity(0);
+      s.owned(to_string(f));
+      break;
+    case Op::Conc:
+      arity(2);
+      if (mixfix)
+        s.infix(nullptr, "++");
+      else
+        s.apply_named(f, n);
+      break;
+    case Op::Sub:
+      arity(1);
+      if (mixfix) {
+        auto ij = Bv::d_sub(f);
+        s.arg(0, s.breaks);
+        s.owned("[" + std::to_string(ij[1]) + ":" + std::to_string(ij[2]) + "]");
+      } else {
+        s.apply_named(f, n);
+      }
+      break;
+    case Op::Create:
+      arity(1);
+      s.apply("create", n);
+      break;
+    case Op::Select:
+      arity(2);
+      if (mixfix) {
+        s.arg(0, s.breaks);
+        s.text("[");
+        s.arg(1, s.breaks);
+        s.text("]");
+      } else {
+        s.apply("select", n);
+      }
+      break;
+    case Op::Update:
+      arity(3);
+      if (mixfix) {
+        s.arg(0, s.breaks);
+        s.text("[");
+        s.arg(1, s.breaks);
+        s.text(" := ");
+        s.arg(2, s.breaks);
+        s.text("]");
+      } else {
+        s.apply("update", n);
+      }
+      break;
+    case Op::Ite:
+      arity(3);
+      s.apply("ite", n);
+      break;
+    case Op::Apply:
+      s.text("(");
+      s.infixl(" $ ", n);
+      s.text(")");
+      break;
+    case Op::S:
+    case Op::K:
+    case Op::I:
+    case Op::C:
+    case Op::Reify:
+      arity(0);
+      s.owned(Pretty::to_string(Cl::pp, f));
+      break;
+  }
+}
+
 }  // namespace kav

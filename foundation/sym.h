@@ -31,6 +31,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -109,11 +110,25 @@ class Sym {
   // logic symbol").
   static std::string to_string(const Sym& s);
 
-  // Prints the application of f to args in the current printing mode, each
-  // argument with pp_arg. An argument list whose length does not fit f
-  // throws InvalidArgument("Ill-formed application in <theory>").
-  template <class A, class P>
-  static void pp(P pp_arg, Formatter& fmt, const Sym& f, const std::vector<A>& args);
+  // One step of the printed form of an application: text, a flush, a line
+  // end (flushing first), or argument number arg, printed with the break
+  // switch set to breaks. The text of a Text step is owned when it was made
+  // for the step, else text, which then lives as long as the process.
+  struct PpStep {
+    enum class Kind { Text, Flush, Newline, Arg };
+    Kind kind;
+    std::string_view text;
+    std::string owned;
+    std::size_t arg = 0;
+    bool breaks = false;
+  };
+  // Appends to out, in order, the steps that print the application of f to n
+  // arguments in the current printing mode and break switch. The caller
+  // prints the arguments, so that a printer of deep applications need not
+  // recurse. An argument count that does not fit f throws
+  // InvalidArgument("Ill-formed application in <theory>") before anything is
+  // appended.
+  static void pp_steps(const Sym& f, std::size_t n, std::vector<PpStep>& out);
 
   struct Uninterp {
     // The interned uninterpreted symbol named n.
@@ -297,128 +312,5 @@ inline unsigned long Sym::serial() const { return node_->serial; }
 
 // The message of an ill-formed application, by the symbol's theory.
 [[noreturn]] void sym_ill_formed(const Sym& f);
-
-template <class A, class P>
-void Sym::pp(P pp_arg, Formatter& fmt, const Sym& f, const std::vector<A>& args) {
-  const bool mixfix = Pretty::flag == Pretty::Mode::Mixfix;
-  const size_t n = args.size();
-  auto apply = [&](const std::string& name) { Pretty::apply(fmt, pp_arg, name, args); };
-  switch (f.op()) {
-    case Op::Uninterp:
-      apply(to_string(f));
-      return;
-    case Op::Add:
-      if (n == 0)
-        Pretty::string(fmt, "0");
-      else
-        Pretty::infixl(fmt, pp_arg, " + ", args);
-      return;
-    case Op::Multq:
-      if (n != 1) sym_ill_formed(f);
-      Pretty::infix(
-          fmt, [](Formatter& fm, const Mpa::Q& q) { Mpa::Q::pp(fm, q); }, "*", pp_arg,
-          Arith::d_multq(f), args[0]);
-      return;
-    case Op::Num:
-      if (n != 0) sym_ill_formed(f);
-      Mpa::Q::pp(fmt, Arith::d_num(f));
-      return;
-    case Op::Cons:
-      if (n != 2) sym_ill_formed(f);
-      apply("cons");
-      return;
-    case Op::Car:
-    case Op::Cdr:
-      if (n != 1) sym_ill_formed(f);
-      apply(to_string(f));
-      return;
-    case Op::InLeft:
-    case Op::InRight:
-    case Op::OutLeft:
-    case Op::OutRight:
-      apply(to_string(f));
-      return;
-    case Op::Mult:
-      if (n == 0)
-        Pretty::string(fmt, "1");
-      else
-        Pretty::infixl(fmt, pp_arg, "*", args);
-      return;
-    case Op::Const:
-      if (n != 0) sym_ill_formed(f);
-      Pretty::string(fmt, to_string(f));
-      return;
-    case Op::Conc:
-      if (n != 2) sym_ill_formed(f);
-      if (mixfix)
-        Pretty::infix(fmt, pp_arg, "++", pp_arg, args[0], args[1]);
-      else
-        apply(to_string(f));
-      return;
-    case Op::Sub:
-      if (n != 1) sym_ill_formed(f);
-      if (mixfix) {
-        auto ij = Bv::d_sub(f);
-        pp_arg(fmt, args[0]);
-        Pretty::string(fmt, "[" + std::to_string(ij[1]) + ":" + std::to_string(ij[2]) + "]");
-      } else {
-        apply(to_string(f));
-      }
-      return;
-    case Op::Create:
-      if (n != 1) sym_ill_formed(f);
-      apply("create");
-      return;
-    case Op::Select:
-      if (n != 2) sym_ill_formed(f);
-      if (mixfix) {
-        pp_arg(fmt, args[0]);
-        Pretty::string(fmt, "[");
-        pp_arg(fmt, args[1]);
-        Pretty::string(fmt, "]");
-      } else {
-        apply("select");
-      }
-      return;
-    case Op::Update:
-      if (n != 3) sym_ill_formed(f);
-      if (mixfix) {
-        pp_arg(fmt, args[0]);
-        Pretty::string(fmt, "[");
-        pp_arg(fmt, args[1]);
-        Pretty::string(fmt, " := ");
-        pp_arg(fmt, args[2]);
-        Pretty::string(fmt, "]");
-      } else {
-        apply("update");
-      }
-      return;
-    case Op::Empty:
-    case Op::Full:
-      if (n != 0) sym_ill_formed(f);
-      Pretty::string(fmt, to_string(f));
-      return;
-    case Op::Ite:
-      if (n != 3) sym_ill_formed(f);
-      apply("ite");
-      return;
-    case Op::Apply:
-      Pretty::string(fmt, "(");
-      Pretty::infixl(fmt, pp_arg, " $ ", args);
-      Pretty::string(fmt, ")");
-      return;
-    case Op::S:
-    case Op::K:
-    case Op::I:
-    case Op::C:
-      if (n != 0) sym_ill_formed(f);
-      Cl::pp(fmt, f);
-      return;
-    case Op::Reify:
-      if (n != 0) sym_ill_formed(f);
-      Cl::pp(fmt, f);
-      return;
-  }
-}
 
 }  // namespace kav

@@ -410,27 +410,61 @@ Term::Set Term::vars_of(const Term& t) {
 
 // Printing.
 
-namespace {
-int print_depth = 0;
-
-struct DepthGuard {
-  DepthGuard() {
-    if (++print_depth > Term::kMaxPrintDepth) {
-      --print_depth;
-      throw Failure("Term.pp: term nested too deeply to print");
+// Printing runs on an explicit stack of the applications being printed. The
+// steps of each lie in one shared vector, above those of the application that
+// it is an argument of, and are dropped when it is done.
+void Term::pp(Formatter& fmt, const Term& t) {
+  struct Frame {
+    const Term* t;
+    std::size_t begin, next;
+  };
+  struct RestoreBreaks {
+    bool saved = Pretty::breaks;
+    ~RestoreBreaks() { Pretty::breaks = saved; }
+  } restore;
+  std::vector<Frame> stack;
+  std::vector<Sym::PpStep> steps;
+  if (t.is_app()) {
+    stack.reserve(8);
+    steps.reserve(32);
+  }
+  auto enter = [&](const Term& a) {
+    if (a.is_var()) {
+      kav::Var::pp(fmt, a.var());
+      return;
+    }
+    std::size_t begin = steps.size();
+    Sym::pp_steps(a.sym(), a.args().size(), steps);
+    stack.push_back({&a, begin, begin});
+  };
+  enter(t);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == steps.size()) {
+      steps.resize(f.begin);
+      stack.pop_back();
+      continue;
+    }
+    const Sym::PpStep& step = steps[f.next++];
+    switch (step.kind) {
+      case Sym::PpStep::Kind::Text:
+        fmt.print_string(step.owned.empty() ? step.text : step.owned);
+        break;
+      case Sym::PpStep::Kind::Flush:
+        fmt.flush();
+        break;
+      case Sym::PpStep::Kind::Newline:
+        fmt.print_newline();
+        break;
+      case Sym::PpStep::Kind::Arg: {
+        // enter grows both vectors: take what is needed first.
+        const Term& a = f.t->args()[step.arg];
+        Pretty::breaks = step.breaks;
+        enter(a);
+        break;
+      }
     }
   }
-  ~DepthGuard() { --print_depth; }
-};
-}  // namespace
-
-void Term::pp(Formatter& fmt, const Term& t) {
-  if (t.is_var()) {
-    kav::Var::pp(fmt, t.var());
-    return;
-  }
-  DepthGuard guard;
-  Sym::pp([](Formatter& f, const Term& a) { Term::pp(f, a); }, fmt, t.sym(), t.args());
 }
 
 std::string Term::to_string(const Term& t) {

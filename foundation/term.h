@@ -27,9 +27,8 @@
 //   `compare` are total and are zero exactly when `eq` holds.
 // - A reset empties the variable tables and sets the generated-name counter
 //   `Term::Var::k` back to -1; the index counter keeps counting.
-// - Equality, the orders, traversals and destruction work without recursion,
-//   so terms of any depth are safe; printing fails with Failure on terms nested
-//   deeper than `Term::kMaxPrintDepth`.
+// - Equality, the orders, traversals, printing and destruction work without
+//   recursion, so terms of any depth are safe.
 #pragma once
 
 #include <functional>
@@ -139,11 +138,9 @@ class Term {
   // first argument a (depth first, left to right) that breaks purity.
   static Status status(const Term& t);
 
-  // Prints t in the current printing mode; Failure when t is nested deeper
-  // than kMaxPrintDepth.
+  // Prints t in the current printing mode, whatever its depth.
   static void pp(Formatter& fmt, const Term& t);
   static std::string to_string(const Term& t);
-  static constexpr int kMaxPrintDepth = 2000;
 
   // The policy of term sets and maps: Term::compare.
   struct Ord {

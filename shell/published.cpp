@@ -5,6 +5,7 @@
 
 #include <any>
 #include <cerrno>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -62,6 +63,21 @@ using Props = std::vector<Prop>;
 using Q = Mpa::Q;
 
 [[noreturn]] void to_do() { throw Failure("to do"); }
+
+// Bits i to j of a width-n vector, as the command language accepts them.
+void check_extraction(const char* where, long n, long i, long j) {
+  if (!(0 <= i && i <= j && j < n))
+    throw InvalidArgument(std::string(where) + ": no bits " + std::to_string(i) + " to " +
+                          std::to_string(j) + " in width " + std::to_string(n));
+}
+
+// A term of known width must have the width that it is given with.
+void check_width(const char* where, const Term& a, long n) {
+  std::optional<long> w = Bitvector::width(a);
+  if (w && *w != n)
+    throw InvalidArgument(std::string(where) + ": " + Term::to_string(a) + " is not of width " +
+                          std::to_string(n));
+}
 
 // Parses the whole of a buffer with one entry point of the grammar.
 template <class R>
@@ -198,10 +214,19 @@ Sym sym_mk_mult() { return Sym::Pprod::mk_mult(); }
 bool sym_is_mult(Sym f) { return Sym::Pprod::is_mult(f); }
 Sym sym_mk_bv_const(std::string s) { return Sym::Bv::mk_const(Bitv::from_string(s)); }
 bool sym_is_bv_const(Sym f) { return Sym::Bv::is_const(f); }
-Sym sym_mk_bv_conc(long n, long m) { return Sym::Bv::mk_conc(n, m); }
+Sym sym_mk_bv_conc(long n, long m) {
+  // Concatenations never have an empty part (the canonizer drops those).
+  if (n <= 0 || m <= 0)
+    throw InvalidArgument("sym_mk_bv_conc: widths " + std::to_string(n) + " and " +
+                          std::to_string(m) + " (each must be positive)");
+  return Sym::Bv::mk_conc(n, m);
+}
 bool sym_is_bv_conc(Sym f) { return Sym::Bv::is_conc(f); }
 std::pair<long, long> sym_d_bv_conc(Sym f) { return Sym::Bv::d_conc(f); }
-Sym sym_mk_bv_sub(long n, long i, long j) { return Sym::Bv::mk_sub(n, i, j); }
+Sym sym_mk_bv_sub(long n, long i, long j) {
+  check_extraction("sym_mk_bv_sub", n, i, j);
+  return Sym::Bv::mk_sub(n, i, j);
+}
 bool sym_is_bv_sub(Sym f) { return Sym::Bv::is_sub(f); }
 std::tuple<long, long, long> sym_d_bv_sub(Sym f) {
   auto [n, i, j] = Sym::Bv::d_sub(f);
@@ -255,10 +280,18 @@ Term term_mk_bvconst(std::string s) {
 }
 Term term_mk_bvsub(std::tuple<long, long, long> nij, Term a) {
   auto [n, i, j] = nij;
+  check_extraction("term_mk_bvsub", n, i, j);
+  check_width("term_mk_bvsub", a, n);
   return Bitvector::mk_sub(n, i, j, a);
 }
 Term term_mk_bvconc(std::pair<long, long> nm, Term a, Term b) {
-  return Bitvector::mk_conc(nm.first, nm.second, a, b);
+  auto [n, m] = nm;
+  if (n < 0 || m < 0)
+    throw InvalidArgument("term_mk_bvconc: widths " + std::to_string(n) + " and " +
+                          std::to_string(m) + " (neither may be negative)");
+  check_width("term_mk_bvconc", a, n);
+  check_width("term_mk_bvconc", b, m);
+  return Bitvector::mk_conc(n, m, a, b);
 }
 Term term_mk_true() { return Boolean::mk_true(); }
 Term term_mk_false() { return Boolean::mk_false(); }

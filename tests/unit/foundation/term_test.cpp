@@ -393,9 +393,31 @@ TEST_F(TermTest, DeepTermsNeedNoRecursion) {
   EXPECT_TRUE(Term::subterm(y, c));
   EXPECT_EQ(Term::vars_of(c).cardinal(), 1);
   EXPECT_EQ(Term::status(c).kind, Term::Status::Kind::Pure);
-  EXPECT_THROW(show(a), Failure);
-  Term shallow = app(f, {app(f, {x})});
-  EXPECT_EQ(show(shallow), "f(f(x))");  // the depth count recovered
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// Printing walks no native stack either: deep chains print whole, in every
+// mode, with the text read off the printed form of one level.
+TEST_F(TermTest, DeepTermsPrintWhole) {
+  const int depth = 20000;
+  Term x = var("x"), i = var("i"), a = var("a");
+  Term fs = x, updates = a;
+  for (int k = 0; k < depth; ++k) {
+    fs = app(fsym("f"), {fs});
+    updates = app(Sym::Array::mk_update(), {updates, i, x});
+  }
+  EXPECT_EQ(show(fs), repeat("f(", depth) + "x" + repeat(")", depth));
+  EXPECT_EQ(show(updates), "a" + repeat("[i := x]", depth));
+  Pretty::flag = Pretty::Mode::Prefix;
+  EXPECT_EQ(show(updates), repeat("update(", depth) + "a" + repeat(", i, x)", depth));
+  Pretty::flag = Pretty::Mode::Sexpr;
+  EXPECT_EQ(show(updates), repeat("(update ", depth) + "a" + repeat(" i x)\n", depth));
+  EXPECT_TRUE(Pretty::breaks);
 }
 
 // A structural equality that trusts nothing but identity of symbols and

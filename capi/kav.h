@@ -21,7 +21,10 @@
  * string that the caller frees. A failing call returns NULL, 0 or nothing,
  * after calling the host's error function once with the stub's plain name
  * ("kav_<name>", for the direct stub too) and the exception's message; the
- * message is freed by the library when the error function returns.
+ * message is freed by the library when the error function returns. A null
+ * handle or string, and a released handle that holds a reference, fail so
+ * before the operation runs. Only cells are checked: a reference word from a
+ * direct stub that has gone stale is not told from a fresh one.
  *
  * Every call that enters the engine switches the signal actions of SIGILL,
  * SIGSEGV, SIGTRAP and SIGINT to the engine's and back to the host's before

@@ -110,39 +110,57 @@ void conditional_splits(const Context& s, Round& round) {
 // x <= floor(v) or x >= floor(v) + 1 for an integer x of fractional value v,
 // the side towards 0 first: the search tries that one first, and small
 // problems have small solutions, which a walk outwards along an unbounded
-// direction can miss for ever. Variables whose rational range is bounded
-// are split before the others, parameters of the integer solver only when
+// direction can miss for ever (so far from 0 the split is at a box instead). Variables whose
+// rational range is bounded are split before the others, parameters of the integer solver only when
 // no other variable is fractional (their values mostly follow).
 void fractional_splits(const Context& s, const Values& values, Round& round) {
   const Partition& p = s.partition_of();
-  std::vector<std::pair<Term, Q>> fractional;
+  const Combine::Config cfg = s.config_of();
+  struct Fractional {
+    Term x;
+    Q q;
+    std::optional<Q> lo, hi;  // the rational range of x
+  };
+  std::vector<Fractional> fractional;
   for (bool parameters : {false, true}) {
     values.ground().iter([&](const Term& x, const Term& v) {
       if (La::is_slack(x) || !is_int(p, x) || Term::Var::is_fresh(Th::la, x) != parameters) return;
       const Q q = Arith::constant_of(v);
-      if (!Q::is_integer(q)) fractional.emplace_back(x, q);
+      if (!Q::is_integer(q)) fractional.push_back({x, q, std::nullopt, std::nullopt});
     });
     if (!fractional.empty()) break;
   }
-  auto is_bounded = [&s](const Term& x) {
+  bool any_bounded = false;
+  for (Fractional& f : fractional) {
     try {
-      Combine::minimize(s.config_of(), x);
-      Combine::maximize(s.config_of(), x);
-      return true;
+      f.lo = Arith::constant_of(Combine::minimize(cfg, f.x).first);
     } catch (const La::Unbounded&) {
-      return false;
     }
-  };
-  std::vector<std::pair<Term, Q>> bounded;
-  for (const auto& xq : fractional)
-    if (is_bounded(xq.first)) bounded.push_back(xq);
-  for (const auto& [x, q] : bounded.empty() ? fractional : bounded) {
-    const Z below = Q::floor(q);
-    const Atom le = Atom::mk_nonneg(Arith::mk_sub(Arith::mk_num(Q::of_z(below)), x));
-    const Atom ge = Atom::mk_nonneg(Arith::mk_sub(x, Arith::mk_num(Q::of_z(Z::succ(below)))));
+    try {
+      f.hi = Arith::constant_of(Combine::maximize(cfg, f.x).first);
+    } catch (const La::Unbounded&) {
+    }
+    any_bounded = any_bounded || (f.lo && f.hi);
+  }
+  for (const Fractional& f : fractional) {
+    if (any_bounded && !(f.lo && f.hi)) continue;
     // Both sides as atoms of their own: the negation of x >= k + 1 is
     // x < k + 1, which the value v already satisfies.
-    if (Q::is_pos(q))
+    Z below = Q::floor(f.q);
+    // Far from 0, split first at the widest box [-4^n - 1, 4^n] that the
+    // value leaves and the range does not: a walk along an unbounded
+    // direction then comes back into a bounded region, where splits end.
+    const Q size = Q::abs(f.q);
+    if (Q::gt(size, Q::of_int(4))) {
+      Z box = Z::of_int(4);
+      while (Q::lt(Q::of_z(Z::mult(box, Z::of_int(4))), size)) box = Z::mult(box, Z::of_int(4));
+      if (Q::is_pos(f.q) && !(f.lo && Q::gt(*f.lo, Q::of_z(box)))) below = box;
+      if (Q::is_neg(f.q) && !(f.hi && Q::lt(*f.hi, Q::of_z(Z::sub(Z::of_int(0), box)))))
+        below = Z::sub(Z::of_int(-1), box);
+    }
+    const Atom le = Atom::mk_nonneg(Arith::mk_sub(Arith::mk_num(Q::of_z(below)), f.x));
+    const Atom ge = Atom::mk_nonneg(Arith::mk_sub(f.x, Arith::mk_num(Q::of_z(Z::succ(below)))));
+    if (Q::is_pos(f.q))
       round.add({le, ge});
     else
       round.add({ge, le});

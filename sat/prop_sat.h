@@ -134,7 +134,7 @@ class BasicPropSat {
   }
 
   // Rounds of case splits that one search may ask for.
-  static inline long split_budget = 1000;
+  static inline long split_budget = 250;
 
   // Solver options for the next search.
   static void set_verbose(bool b) { kavsat_set_verbose(b); }

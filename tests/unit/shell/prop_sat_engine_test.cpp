@@ -28,12 +28,14 @@ class PropSatEngineTest : public context_test::ContextTest {
   void SetUp() override {
     ContextTest::SetUp();
     PropSat::init();
+    budget_ = PropSat::split_budget;
   }
   void TearDown() override {
     PropSat::set_num_refinements(0);
-    PropSat::split_budget = 1000;
+    PropSat::split_budget = budget_;
     ContextTest::TearDown();
   }
+  long budget_ = 0;
 };
 
 // Integer atoms: a >= c, a <= c, and the linear term p*u + q*v.
@@ -214,7 +216,7 @@ TEST_F(PropSatEngineTest, SpentSplitBudgetIsIncomplete) {
   PropSat::split_budget = 0;
   EXPECT_THROW(PropSat::sat(Context::empty(), p), Exc::Incomplete);
   EXPECT_FALSE(PropSat::in_use());
-  PropSat::split_budget = 1000;
+  PropSat::split_budget = budget_;
   EXPECT_TRUE(PropSat::sat(Context::empty(), p).has_value());
 }
 

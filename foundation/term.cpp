@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "foundation/sys.h"
 #include "foundation/tools.h"
 
 namespace kav {
@@ -215,6 +216,8 @@ bool Term::eq_structural(const Term& a, const Term& b) {
   if (x->index >= 0 || y->index >= 0) return false;
   std::vector<std::pair<const Node*, const Node*>> todo;
   for (;;) {
+    // Shared subterms are compared once per path, which grows with the input.
+    Sys::check_break();
     if (!Sym::eq(x->sym, y->sym) || x->args.size() != y->args.size()) return false;
     for (size_t i = 0; i < x->args.size(); ++i) {
       const Node* u = x->args[i].node_.get();

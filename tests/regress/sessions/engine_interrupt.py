@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """SIGINT while the engine works: a sat on a pigeonhole formula, an
 assertion whose propositional-set solving blows up, and (in batch mode) an
-assertion of a sum so long that parsing it takes long, each of which runs
-for minutes. At a terminal and on a server connection the interrupt is
+assertion of an application chain so long that parsing it takes long, each
+of which runs for many seconds. At a terminal and on a server connection the interrupt is
 reported, a new prompt follows without the command's reply, and the next
 commands answer from the state before; in batch mode the run ends with
 status 1.
@@ -43,21 +43,23 @@ def set_union(n):
     return "assert " + " union ".join(f"(a{i} inter b{i})" for i in range(n)) + " = full.\n"
 
 
-def long_sum(n):
-    """A long input: the parser rebuilds the sum at every operand."""
-    return "assert x = " + " +\n".join(f"a{i}" for i in range(n)) + ".\n"
+def long_chain(n):
+    """A long input: folding the chain, the parser rebuilds the application
+    at every operand."""
+    return "assert x = " + " $\n".join(f"a{i}" for i in range(n)) + ".\n"
 
 
 LONG = [("sat", pigeonhole(12)), ("assert", set_union(22))]
 # Only a batch run is sure to have the whole command before the signal: at a
 # terminal or on a connection, the rest of a command that was still arriving
 # would be read as the next command.
-BATCH = LONG + [("long input", long_sum(20000))]
+BATCH = LONG + [("long input", long_chain(8000))]
 
 
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
+    check(fields[0] != "Z", "the command ended before the signal: it must run longer")
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include "term_fixture.h"
 
 namespace kav {
@@ -105,6 +108,28 @@ TEST_F(SymTest, AccessorsByTheory) {
   EXPECT_THROW(Sym::Uninterp::get(sel), NotFound);
   EXPECT_THROW(Sym::Bv::d_sub(Sym::Bv::mk_conc(1, 1)), NotFound);
   EXPECT_THROW(Sym::Product::get(sel), NotFound);
+}
+
+TEST_F(SymTest, WidthsBeyondTheBoundAreRefusedBeforeTheyOverflow) {
+  const long max = Sym::Bv::max_width;
+  EXPECT_EQ(Sym::Bv::width(Sym::Bv::mk_conc(max - 1, 1)), max);
+  EXPECT_EQ(Sym::Bv::conc_width(0, max), max);
+  struct Case {
+    long n, m;
+  };
+  for (Case c : {Case{LONG_MAX, 3}, Case{3, LONG_MAX}, Case{max, 1}, Case{-1, 2}, Case{2, -5},
+                 Case{LONG_MIN, LONG_MIN}}) {
+    try {
+      Sym::Bv::mk_conc(c.n, c.m);
+      ADD_FAILURE() << c.n << " " << c.m;
+    } catch (const InvalidArgument& e) {
+      EXPECT_EQ(e.render(), "Invalid_argument(\"conc[" + std::to_string(c.n) + "," +
+                                std::to_string(c.m) + "]: width beyond the bound of " +
+                                std::to_string(max) + " bits\")");
+    }
+  }
+  EXPECT_THROW(Sym::Bv::mk_sub(max + 1, 0, 0), InvalidArgument);
+  EXPECT_THROW(Sym::Bv::checked_width(-1, "bitvector[-1]"), InvalidArgument);
 }
 
 TEST_F(SymTest, PrintsApplicationsInEveryMode) {

@@ -205,6 +205,22 @@ TEST_F(ProductTest, RandomEquationsAgainstSubstitutionAndZ3) {
       });
 }
 
+TEST_F(ProductTest, ProjectionsBeyondTheBoundAreRefused) {
+  struct Bound {
+    long saved = Product::max_index;
+    Bound() { Product::max_index = 3; }
+    ~Bound() { Product::max_index = saved; }
+  } bound;
+  EXPECT_EQ(str(Product::mk_proj(3, x)), "cdr(cdr(cdr(x)))");
+  try {
+    Product::mk_proj(1073741823, x);
+    ADD_FAILURE();
+  } catch (const InvalidArgument& e) {
+    EXPECT_EQ(e.render(), "Invalid_argument(\"proj[1073741823]: index beyond the bound of 3\")");
+  }
+  EXPECT_THROW(Product::mk_proj(4, x), InvalidArgument);
+}
+
 TEST_F(ProductTest, DeepTermsAreSafe) {
   constexpr int n = 200000;
   std::vector<Term> elems;

@@ -108,10 +108,10 @@ void conditional_splits(const Context& s, Round& round) {
 }
 
 // x <= floor(v) or x >= floor(v) + 1 for an integer x of fractional value v,
-// the side towards 0 first: the search tries that one first, and small
+// the side towards 0 first, since the search tries that one first and small
 // problems have small solutions, which a walk outwards along an unbounded
-// direction can miss for ever (so far from 0 the split is at a box instead). Variables whose
-// rational range is bounded are split before the others, parameters of the integer solver only when
+// direction can miss for ever. Variables whose rational range is bounded
+// are split before the others, parameters of the integer solver only when
 // no other variable is fractional (their values mostly follow).
 void fractional_splits(const Context& s, const Values& values, Round& round) {
   const Partition& p = s.partition_of();
@@ -165,6 +165,44 @@ void fractional_splits(const Context& s, const Values& values, Round& round) {
     else
       round.add({ge, le});
   }
+}
+
+// A row x = c + q1·y1 + ... + qn·yn over integers has no integer solution
+// when, multiplied by the least common multiple m of the denominators of
+// the qi, the gcd of its coefficients does not divide m·c. Branching cannot
+// find that out on a row whose variables are unbounded. The justification
+// of the first such row, none when there is none.
+std::optional<Jst> infeasible_row(const Context& s) {
+  const Partition& p = s.partition_of();
+  std::optional<Jst> found;
+  s.eqs_of().la.iter([&](const Fact::Equal& e) {
+    if (found || !is_int(p, e.lhs)) return;
+    const Term rest = Arith::nonconstant_of(e.rhs);
+    for (const Term& y : Arith::leaves_of(rest))
+      if (!is_int(p, y)) return;
+    const Q m = Q::of_z(Arith::lcm_of_denominators(rest));
+    Z g = Q::to_z(m);
+    Arith::Monomials::iter(
+        Arith::Monomials::is_true(),
+        [&](const Q& q, const Term&) { g = Z::gcd(g, Q::to_z(Q::mult(m, q))); }, rest);
+    const Q mc = Q::mult(m, Arith::constant_of(e.rhs));
+    if (!Q::is_integer(mc) || !Q::is_integer(Q::div(mc, Q::of_z(g)))) found = e.rho;
+  });
+  return found;
+}
+
+// The atoms of the context that the justification rho of an inconsistency
+// names, negated: a disjunction that holds in every model. All atoms of the
+// context when justifications are not kept.
+std::vector<Atom> refutation(const Context& s, const Jst& rho) {
+  std::vector<Atom> out;
+  auto negated = [&out](const Atom& a) { out.push_back(Atom::negate(Arith::mk_neg, a)); };
+  if (Jst::Mode::is_none()) {
+    for (const Atom& a : s.ctxt_of()) negated(a);
+  } else {
+    Jst::axioms_of(rho).iter(negated);
+  }
+  return out;
 }
 
 // x = y, x >= y + 1 or y >= x + 1 for two integer terms to which the basic
@@ -264,6 +302,7 @@ std::optional<Splits> open(const Context& s) {
   array_splits(s, round);
   conditional_splits(s, round);
   if (!round.empty()) return round.take();
+  if (std::optional<Jst> rho = infeasible_row(s)) return Splits{refutation(s, *rho)};
   const Values values(s);
   fractional_splits(s, values, round);
   if (!round.empty()) return round.take();

@@ -13,7 +13,10 @@
 // So a search may keep them, and learn from them, on every path. The splits are offered in rounds
 // of one kind: arrays and combinatory conditionals first, then fractional integers, then integer
 // disequalities and the arrangement of shared integer variables; the next
-// kind is looked at only when the previous ones have nothing open.
+// kind is looked at only when the previous ones have nothing open. A row of
+// the tableau whose integer variables can take no integer values at all
+// (a fact no split finds out) is reported as the one disjunction of the
+// negated atoms of the context that it rests on.
 //
 // A context with nothing open has a model, except where nonlinear products
 // are not fixed by the basic solution: then the answer is that the question

@@ -11,7 +11,8 @@
 // every final check first goes over the split clauses: a false one is a
 // conflict, a unit one implies its literal at the highest level of the
 // others, as a learned clause does. No model is reported while a split
-// clause is false.
+// clause is false. A disjunction that the theory hands over false (it
+// refutes the path) is a conflict at once.
 #include <algorithm>
 
 #include "sat/lp_solver.h"
@@ -119,6 +120,15 @@ int LPSolver::final_theory_check() {
       if (adopt_split_atom(lit)) progress = true;
       lits.push_back(lit);
       continue;
+    }
+    // A refutation of the path is false here: the pending conflict.
+    bool is_false = true;
+    for (int l : lits) is_false = is_false && resolve(l) == -1;
+    if (is_false) {
+      conflict_literals.clear();
+      for (int l : lits) conflict_literals.push_back(assigned_representative(l));
+      if (lits.size() >= 2) store_split_clause(lits);
+      return 2;
     }
     // One atom splits on itself: no clause is needed.
     if (lits.size() >= 2) {

@@ -38,7 +38,8 @@
 //   "prop_final_check" asks the context at the top of the stack for its open
 //   case splits; their atoms enter the solver as new atoms and their
 //   disjunctions as clauses ("prop_split_pop" hands them over), so that the
-//   search decides them like any other. A split atom over names that the
+//   search decides them like any other. A disjunction of negated atoms of
+//   the context is a refutation of the path. A split atom over names that the
 //   engine made up is linked with every atom, since the cone of its
 //   variables says nothing. A search that cannot settle the question, or
 //   that needs more than split_budget rounds of splits, raises
@@ -519,10 +520,15 @@ class BasicPropSat {
     if (!open) return -1;
     if (open->empty()) return 0;
     if (++split_rounds > split_budget) return -1;
+    // An atom whose negation the starting context holds is false on every
+    // path: it is left out.
+    Atom::Set given = ContextOps::atoms_of(*initial);
     for (const std::vector<Atom>& disjunction : *open) {
-      for (const Atom& a : disjunction)
-        split_buffer.push_back(
-            kavsat_mk_atom(Atom::index_of(a), Atom::index_of(PropAtoms::negate(a))));
+      for (const Atom& a : disjunction) {
+        Atom n = PropAtoms::negate(a);
+        if (!given.mem(n))
+          split_buffer.push_back(kavsat_mk_atom(Atom::index_of(a), Atom::index_of(n)));
+      }
       split_buffer.push_back(0);
     }
     return static_cast<long>(split_buffer.size());

@@ -349,6 +349,10 @@ TEST_F(ContextTest, InterruptedAdditionLeavesTheEngineUsable) {
   EXPECT_THROW(Context::add(s, a), Sys::Break);
   Sys::catch_break(false);
   EXPECT_FALSE(Sys::break_pending());
+  try {
+    Sys::check_break();  // should the addition have missed it: not for later tests
+  } catch (const Sys::Break&) {
+  }
   EXPECT_EQ(Pretty::to_string(Context::pp, s), before);
   EXPECT_TRUE(Infsys::g.facts().is_empty());
   const Context t = ok(Context::add(s, a));

@@ -5,7 +5,8 @@ the array formulas of the sat oracle.
 Draws a fixed set of formulas of each kind from the oracle's generator
 (tests/oracle/sat_oracle.py, the same atoms and connectives that CI checks),
 writes them once as a kav script of sat commands and once as one SMT-LIB
-script, checks that kav and z3 give the same answers, then runs the two
+script, checks that kav and z3 give the same answers (counting the
+formulas that kav cannot settle), then runs the two
 programs in turn, several times, and prints for each kind the median
 wall-clock times and the median of the kav/z3 ratios of the pairs.
 
@@ -77,16 +78,23 @@ def main():
             # Batch replies follow one another without a line break.
             kav_answers = re.findall(r":(unsat|sat|incomplete)(?=[\s:]|$)", timed(kav_cmd)[1])
             z3_answers = timed(z3_cmd)[1].split()
-            if kav_answers != z3_answers:
-                print(f"{kind}: answers differ: kav {kav_answers}, z3 {z3_answers}", file=sys.stderr)
+            if len(kav_answers) != len(z3_answers):
+                print(f"{kind}: {len(kav_answers)} kav answers, {len(z3_answers)} z3 answers", file=sys.stderr)
                 status = 1
                 continue
+            pairs = list(zip(kav_answers, z3_answers))
+            wrong = [k for k, (a, b) in enumerate(pairs) if a != b and a != "incomplete"]
+            if wrong:
+                print(f"{kind}: kav and z3 disagree on formulas {wrong}", file=sys.stderr)
+                status = 1
+                continue
+            incomplete = sum(1 for a, _ in pairs if a == "incomplete")
             kav_times, z3_times = [], []
             for _ in range(args.runs):  # interleaved, so that drift hits both
                 kav_times.append(timed(kav_cmd)[0])
                 z3_times.append(timed(z3_cmd)[0])
             ratios = [k / z for k, z in zip(kav_times, z3_times)]
-            print(f"{kind}: {len(probs)} formulas ({z3_answers.count('sat')} sat), "
+            print(f"{kind}: {len(probs)} formulas ({z3_answers.count('sat')} sat, {incomplete} :incomplete), "
                   f"median of {args.runs} runs: kav {statistics.median(kav_times):.3f} s, "
                   f"z3 {statistics.median(z3_times):.3f} s (one process each), "
                   f"ratio kav/z3 {statistics.median(ratios):.2f}")

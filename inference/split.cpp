@@ -40,6 +40,9 @@ class Round {
   std::set<long> seen_;
 };
 
+// The split of an atom on itself: a or not a.
+std::vector<Atom> either(const Atom& a) { return {a, Atom::negate(Arith::mk_neg, a)}; }
+
 // Whether the class of x holds integers only.
 bool is_int(const Partition& p, const Term& x) {
   return x.is_var() && (Term::Var::is_int(x) || p.is_int(x).has_value());
@@ -90,7 +93,7 @@ void array_splits(const Context& s, Round& round) {
       if (round.full()) return;
       if (!r.a.is_var() || !w.y.is_var() || !p.is_equal(r.a, w.y)) continue;
       if (p.is_equal_or_diseq(w.i, r.j).kind() != Jst::Three::X) continue;
-      round.add({Atom::mk_equal(w.i, r.j)});
+      round.add(either(Atom::mk_equal(w.i, r.j)));
     }
 }
 
@@ -101,7 +104,7 @@ void conditional_splits(const Context& s, Round& round) {
     if (round.full()) return;
     try {
       for (const Atom& a : Clause::to_list(L::T::disjunction(e)))
-        if (a.kind() == Atom::Kind::Equal && !is_decided(cfg, a)) round.add({a});
+        if (a.kind() == Atom::Kind::Equal && !is_decided(cfg, a)) round.add(either(a));
     } catch (const NotFound&) {
     }
   });
@@ -269,7 +272,7 @@ void arrangement_splits(const Context& s, const Values& values, Round& round) {
       const Term& x = shared[i];
       const Term& y = shared[j];
       if (p.is_equal_or_diseq(x, y).kind() != Jst::Three::X) continue;
-      if (same_value(values, x, y)) round.add({Atom::mk_equal(x, y)});
+      if (same_value(values, x, y)) round.add(either(Atom::mk_equal(x, y)));
     }
 }
 

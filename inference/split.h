@@ -8,15 +8,16 @@
 // them apart) can each hide one. `open` names what is left to decide.
 //
 // Every split is a disjunction of atoms that holds in every model of the
-// theories, whatever the context: [j = i], read as j = i or j <> i;
-// [x <= k, x >= k + 1] and [x = y, x >= y + 1, y >= x + 1] for integers.
-// So a search may keep them, and learn from them, on every path. The splits are offered in rounds
-// of one kind: arrays and combinatory conditionals first, then fractional integers, then integer
-// disequalities and the arrangement of shared integer variables; the next
-// kind is looked at only when the previous ones have nothing open. A row of
-// the tableau whose integer variables can take no integer values at all
-// (a fact no split finds out) is reported as the one disjunction of the
-// negated atoms of the context that it rests on.
+// theories, whatever the context: [j = i, j <> i]; [x <= k, x >= k + 1]
+// and [x = y, x >= y + 1, y >= x + 1] for integers. So a search may keep
+// them, and learn from them, on every path. The splits are offered in
+// rounds of one kind: arrays and combinatory conditionals first, then
+// fractional integers, then integer disequalities and the arrangement of
+// shared integer variables; the next kind is looked at only when the
+// previous ones have nothing open. A row of the tableau whose integer
+// variables can take no integer values at all (a fact no split finds out)
+// is reported as the one disjunction of the negated atoms of the context
+// that it rests on.
 //
 // A context with nothing open has a model, except where nonlinear products
 // are not fixed by the basic solution: then the answer is that the question

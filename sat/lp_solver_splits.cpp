@@ -130,7 +130,7 @@ int LPSolver::final_theory_check() {
       if (lits.size() >= 2) store_split_clause(lits);
       return 2;
     }
-    // One atom splits on itself: no clause is needed.
+    // An atom split on itself, [a, ~a], needs no clause.
     if (lits.size() >= 2) {
       store_split_clause(lits);
       progress = true;

@@ -14,14 +14,15 @@
 //   static void pp(Formatter&, const Atom&);
 // and the engine's formulas Prop are BasicProp over the engine's atoms.
 //
-// Freeing a formula does not recurse: a long chain of connectives, as the
-// parser builds for a | b | c | ..., is taken apart with an explicit stack.
-// Printing recurses, and fails with Failure on formulas nested deeper than
-// max_print_depth instead of exhausting the native stack.
+// Neither freeing nor printing a formula recurses: a long chain of
+// connectives, as the parser builds for a | b | c | ..., or a chain of
+// definitions thousands deep, is walked with an explicit stack.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -118,37 +119,150 @@ class BasicProp {
     return {*n.name, n.args[0], n.args[1]};
   }
 
-  static constexpr int max_print_depth = 2000;
-
   // Prints p in the current printing mode; no parentheses are added around
-  // operands. Throws Failure for a formula nested deeper than
-  // max_print_depth.
+  // operands. The output is that of the printer combinators of Pretty
+  // applied to each connective (infixl for disjunctions, infix for
+  // equivalences, mixfix for if-then-else and let), call for call.
   static void pp(Formatter& f, const BasicProp& p) {
-    PrintDepth depth;
-    const Node& n = *p.node_;
-    switch (n.kind) {
-      case Kind::True:
-        return Pretty::string(f, "tt");
-      case Kind::False:
-        return Pretty::string(f, "ff");
-      case Kind::Var:
-        return Name::pp(f, *n.name);
-      case Kind::Atom:
-        return AtomOps::pp(f, *n.atom);
-      case Kind::Disj:
-        return Pretty::infixl(f, pp, " | ", n.args);
-      case Kind::Iff:
-        return Pretty::infix(f, pp, " <=> ", pp, n.args[0], n.args[1]);
-      case Kind::Ite:
-        return Pretty::mixfix(f, "if", pp, "then", pp, "else", pp, "end", n.args[0], n.args[1],
-                              n.args[2]);
-      case Kind::Neg:
-        Pretty::string(f, "~(");
-        pp(f, n.args[0]);
-        return Pretty::string(f, ")");
-      case Kind::Let:
-        return Pretty::mixfix(f, "let", Name::pp, ":=", pp, "in", pp, "end", *n.name, n.args[0],
-                              n.args[1]);
+    // A connective being printed, with the number of its operands already
+    // printed, and the break switch at its start.
+    struct Frame {
+      const Node* n;
+      std::size_t done;
+      bool breaks;
+    };
+    struct RestoreBreaks {
+      bool saved = Pretty::breaks;
+      ~RestoreBreaks() { Pretty::breaks = saved; }
+    } restore;
+    const bool sexpr = Pretty::flag == Pretty::Mode::Sexpr;
+    const bool prefix = Pretty::flag == Pretty::Mode::Prefix;
+    std::vector<Frame> stack;
+    // Prints a leaf whole, or pushes a connective.
+    auto enter = [&](const Node& n) {
+      switch (n.kind) {
+        case Kind::True:
+          return Pretty::string(f, "tt");
+        case Kind::False:
+          return Pretty::string(f, "ff");
+        case Kind::Var:
+          return Name::pp(f, *n.name);
+        case Kind::Atom:
+          return AtomOps::pp(f, *n.atom);
+        default:
+          stack.push_back({&n, 0, Pretty::breaks});
+      }
+    };
+    enter(*p.node_);
+    while (!stack.empty()) {
+      Frame& fr = stack.back();
+      const Node& n = *fr.n;
+      const std::size_t k = fr.done++;
+      // The text before operand k, or after the last one (k == size); the
+      // frame is popped after the last.
+      switch (n.kind) {
+        case Kind::Disj:
+          if (sexpr) {
+            if (k == 0) {
+              f.print_string("(");
+              f.print_string(" | ");
+            }
+            if (k < n.args.size()) {
+              f.print_string(" ");
+            } else {
+              f.print_string(")");
+              f.print_newline();
+            }
+          } else {
+            if (k == 0) {
+              Pretty::breaks = false;
+              f.print_string("");
+            } else if (k < n.args.size()) {
+              f.print_string(" | ");
+            }
+            if (k == n.args.size()) {
+              f.print_string("");
+              f.flush();
+              Pretty::breaks = fr.breaks;
+            }
+          }
+          break;
+        case Kind::Iff:
+          if (sexpr) {
+            if (k == 0) {
+              f.print_string("(");
+              f.print_string(" <=> ");
+            }
+            if (k < 2) {
+              f.print_string(" ");
+            } else {
+              f.print_string(")");
+              f.print_newline();
+            }
+          } else if (prefix) {
+            if (k == 0) {
+              f.print_string(" <=> ");
+              f.print_string("(");
+            } else {
+              f.print_string(k == 1 ? "," : ")");
+            }
+          } else if (k == 1) {
+            f.print_string(" ");
+            f.print_string(" <=> ");
+            f.print_string(" ");
+          }
+          break;
+        case Kind::Ite:
+          if (sexpr) {
+            if (k == 0) {
+              f.print_string("(");
+              f.print_string("if__then__else__end");
+            }
+            if (k < 3) {
+              f.print_string(" ");
+            } else {
+              f.print_string(")");
+              f.print_newline();
+            }
+          } else {
+            static constexpr std::string_view ite[] = {"if", "then", "else", "end"};
+            f.print_string(ite[k]);
+          }
+          break;
+        case Kind::Neg:
+          f.print_string(k == 0 ? "~(" : ")");
+          break;
+        case Kind::Let:
+          if (sexpr) {
+            if (k == 0) {
+              f.print_string("(");
+              f.print_string("let__:=__in__end");
+              f.print_string(" ");
+              Name::pp(f, *n.name);
+            }
+            if (k < 2) {
+              f.print_string(" ");
+            } else {
+              f.print_string(")");
+              f.print_newline();
+            }
+          } else {
+            if (k == 0) {
+              f.print_string("let");
+              Name::pp(f, *n.name);
+            }
+            static constexpr std::string_view let[] = {":=", "in", "end"};
+            f.print_string(let[k]);
+          }
+          break;
+        default:
+          break;
+      }
+      // fr is invalidated by enter.
+      if (k < n.args.size())
+        enter(*n.args[k].node_);
+      else
+        stack.pop_back();
     }
   }
 
@@ -174,25 +288,6 @@ class BasicProp {
     mutable std::vector<BasicProp> args;
     std::optional<Name> name;
     std::optional<Atom> atom;
-  };
-
-  class PrintDepth {
-   public:
-    PrintDepth() {
-      if (++depth_ > max_print_depth) {
-        depth_ = 0;  // the failure leaves every level of this print
-        throw Failure("Prop.pp: formula nested more than " + std::to_string(max_print_depth) +
-                      " levels deep");
-      }
-    }
-    ~PrintDepth() {
-      if (depth_ > 0) --depth_;
-    }
-    PrintDepth(const PrintDepth&) = delete;
-    PrintDepth& operator=(const PrintDepth&) = delete;
-
-   private:
-    static inline int depth_ = 0;
   };
 
   explicit BasicProp(Kind k, std::vector<BasicProp> args = {}, std::optional<Name> x = {},

@@ -115,16 +115,156 @@ TEST(PropTest, PrintsInEachMode) {
   }
 }
 
-TEST(PropTest, PrintingADeepFormulaFailsInsteadOfOverflowing) {
-  auto chain = [](int n) {
-    P p = var("x");
-    for (int i = 0; i < n; ++i) p = P::mk_disj({var("y"), p});
-    return p;
+// Atoms that print the break switch they see: "x^" while it is on, "x_"
+// while it is off.
+struct MarkedAtoms {
+  using Atom = std::string;
+  static bool is_true(const Atom&) { return false; }
+  static bool is_false(const Atom&) { return false; }
+  static Atom negate(const Atom& a) { return "-" + a; }
+  static void pp(Formatter& f, const Atom& a) {
+    f.print_string(a);
+    f.print_string(Pretty::breaks ? "^" : "_");
+  }
+};
+
+using M = BasicProp<MarkedAtoms>;
+
+// The printer as the combinators of Pretty compose it, recursively: the judge
+// of the printer on formulas of modest depth.
+void reference_pp(Formatter& f, const M& p) {
+  switch (p.kind()) {
+    case M::Kind::True:
+      return Pretty::string(f, "tt");
+    case M::Kind::False:
+      return Pretty::string(f, "ff");
+    case M::Kind::Var:
+      return Name::pp(f, M::d_var(p));
+    case M::Kind::Atom:
+      return MarkedAtoms::pp(f, M::d_atom(p));
+    case M::Kind::Disj:
+      return Pretty::infixl(f, reference_pp, " | ", M::d_disj(p));
+    case M::Kind::Iff: {
+      auto [a, b] = M::d_iff(p);
+      return Pretty::infix(f, reference_pp, " <=> ", reference_pp, a, b);
+    }
+    case M::Kind::Ite: {
+      auto [c, a, b] = M::d_ite(p);
+      return Pretty::mixfix(f, "if", reference_pp, "then", reference_pp, "else", reference_pp,
+                            "end", c, a, b);
+    }
+    case M::Kind::Neg:
+      Pretty::string(f, "~(");
+      reference_pp(f, M::d_neg(p));
+      return Pretty::string(f, ")");
+    case M::Kind::Let: {
+      auto [x, a, b] = M::d_let(p);
+      return Pretty::mixfix(f, "let", Name::pp, ":=", reference_pp, "in", reference_pp, "end", x, a,
+                            b);
+    }
+  }
+}
+
+// A formula of every connective up to the given depth, drawn from seed.
+M random_formula(unsigned& seed, int depth) {
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
   };
-  std::string s = text(chain(P::max_print_depth - 1));
-  EXPECT_EQ(s.size(), 4u * (P::max_print_depth - 1) + 1);
-  EXPECT_THROW(text(chain(100000)), Failure);
-  EXPECT_EQ(text(P::mk_neg(var("z"))), "~(z)");  // and printing goes on
+  const char* names[] = {"p", "q", "r"};
+  const char* atoms[] = {"x=y", "f(a, b, c)>0"};
+  unsigned k = depth == 0 ? next(4) : next(9);
+  auto sub = [&] { return random_formula(seed, depth - 1); };
+  switch (k) {
+    case 0:
+      return M::mk_true();
+    case 1:
+      return M::mk_false();
+    case 2:
+      return M::mk_var(Name::of_string(names[next(3)]));
+    case 3:
+      return M::mk_poslit(atoms[next(2)]);
+    case 4: {
+      std::vector<M> l;
+      for (unsigned n = next(5); n > 0; --n) l.push_back(sub());
+      return M::disj(std::move(l));
+    }
+    case 5:
+      return M::mk_iff(sub(), sub());
+    case 6:
+      return M::mk_ite(sub(), sub(), sub());
+    case 7:
+      return M::mk_neg(sub());
+    default:
+      return M::mk_let(Name::of_string(names[next(3)]), sub(), sub());
+  }
+}
+
+TEST(PropTest, PrintsAsTheCombinatorsDoInEachModeAndBreakSwitch) {
+  unsigned seed = 7;
+  for (int i = 0; i < 300; ++i) {
+    M p = random_formula(seed, i % 7);
+    for (Pretty::Mode mode : {Pretty::Mode::Mixfix, Pretty::Mode::Prefix, Pretty::Mode::Sexpr}) {
+      for (bool breaks : {true, false}) {
+        Pretty::Mode saved = Pretty::flag;
+        Pretty::flag = mode;
+        Pretty::breaks = breaks;
+        Formatter expected, got;
+        reference_pp(expected, p);
+        EXPECT_EQ(Pretty::breaks, breaks);
+        M::pp(got, p);
+        EXPECT_EQ(Pretty::breaks, breaks);
+        expected.flush();
+        got.flush();
+        Pretty::flag = saved;
+        Pretty::breaks = true;
+        ASSERT_EQ(got.take(), expected.take()) << i << " " << Pretty::Mode::to_string(mode);
+      }
+    }
+  }
+}
+
+TEST(PropTest, PrintsDeepFormulasWhole) {
+  const int n = 20000;
+  auto repeat = [](const std::string& s, int k) {
+    std::string r;
+    for (int i = 0; i < k; ++i) r += s;
+    return r;
+  };
+  struct Case {
+    P (*step)(P);
+    const char* mixfix[2];  // before and after the inner formula, per level
+    const char* prefix[2];
+    const char* sexpr[2];
+  };
+  const Case cases[] = {
+      {[](P p) { return P::mk_neg(p); }, {"~(", ")"}, {"~(", ")"}, {"~(", ")"}},
+      {[](P p) {
+         return P::mk_disj({var("y"), p});
+       },
+       {"y | ", ""},
+       {"y | ", ""},
+       {"( |  y ", ")\n"}},
+      {[](P p) { return P::mk_iff(p, var("y")); },
+       {"", "  <=>  y"},
+       {" <=> (", ",y)"},
+       {"( <=>  ", " y)\n"}},
+      {[](P p) { return P::mk_ite(var("c"), var("y"), p); },
+       {"ifcthenyelse", "end"},
+       {"ifcthenyelse", "end"},
+       {"(if__then__else__end c y ", ")\n"}},
+      {[](P p) { return P::mk_let(Name::of_string("v"), p, var("v")); },
+       {"letv:=", "invend"},
+       {"letv:=", "invend"},
+       {"(let__:=__in__end v ", " v)\n"}},
+  };
+  for (const Case& c : cases) {
+    P p = var("x");
+    for (int i = 0; i < n; ++i) p = c.step(p);
+    EXPECT_EQ(text(p), repeat(c.mixfix[0], n) + "x" + repeat(c.mixfix[1], n));
+    EXPECT_EQ(text(p, Pretty::Mode::Prefix), repeat(c.prefix[0], n) + "x" + repeat(c.prefix[1], n));
+    EXPECT_EQ(text(p, Pretty::Mode::Sexpr), repeat(c.sexpr[0], n) + "x" + repeat(c.sexpr[1], n));
+  }
 }
 
 TEST(PropTest, LongChainsAreFreedWithoutRecursion) {

@@ -15,6 +15,8 @@ Families:
            two entries followed by the same swaps in reverse order, with the
            claim that the last array differs from the first at an index;
            the size column is the seed
+  swapany  as swap over 4 index variables that may be equal, two swaps and
+           their reverse; the size column is the seed
 
     bench/families.py build/release/shell/kav [--family F ...] [--runs R]
         [--sizes N,N,...] [--timeout S] [--z3 z3]
@@ -34,6 +36,7 @@ DEFAULT_SIZES = {
     "ltchain": [200, 400, 800, 1600],
     "lechain": [200, 400, 800, 1600],
     "swap": [1, 2, 3, 4, 5, 6, 7, 8],
+    "swapany": [1, 2, 3, 4, 5, 6, 7, 8],
 }
 
 
@@ -60,7 +63,7 @@ def lechain(n):
     return k, "(set-logic QF_LRA)\n" + s
 
 
-def swap(seed, indices=10, swaps=3):
+def swap(seed, indices=10, swaps=3, distinct=True):
     rng = random.Random(seed)
     pairs = [tuple(rng.sample(range(indices), 2)) for _ in range(swaps)]
     steps = pairs + pairs[::-1]
@@ -69,7 +72,7 @@ def swap(seed, indices=10, swaps=3):
         a, b = f"a{t}", f"a{t + 1}"
         kav.append(f"{b} = {a}[i{i} := {a}[i{j}]][i{j} := {a}[i{i}]]")
         smt.append(f"(= {b} (store (store {a} i{i} (select {a} i{j})) i{j} (select {a} i{i})))")
-    for i in range(indices):
+    for i in range(indices if distinct else 0):
         for j in range(i + 1, indices):
             kav.append(f"i{i} <> i{j}")
             smt.append(f"(not (= i{i} i{j}))")
@@ -83,7 +86,17 @@ def swap(seed, indices=10, swaps=3):
     return f"sat {' & '.join(kav)}.\n", f"{decl}\n(assert (and {' '.join(smt)}))\n(check-sat)\n"
 
 
-FAMILIES = {"eqchain": eqchain, "ltchain": ltchain, "lechain": lechain, "swap": swap}
+def swapany(seed):
+    return swap(seed, indices=4, swaps=2, distinct=False)
+
+
+FAMILIES = {
+    "eqchain": eqchain,
+    "ltchain": ltchain,
+    "lechain": lechain,
+    "swap": swap,
+    "swapany": swapany,
+}
 
 
 def timed(cmd, timeout):
@@ -132,7 +145,7 @@ def run(args, family, sizes, d):
         km, zm = statistics.median(kt), statistics.median(zt) if zt else float("nan")
         note = "" if ka == za else f"  answers differ: kav {ka}, z3 {za}"
         growth = ""
-        if prev and family != "swap" and prev[1] > 0:
+        if prev and family not in ("swap", "swapany") and prev[1] > 0:
             growth = f"n^{math.log(km / prev[1]) / math.log(n / prev[0]):.2f}"
         print(f"{'':9}{n:>6} {km:>9.3f} {zm:>9.3f} {km / zm:>8.2f} {growth:>8}{note}")
         prev = (n, km)
@@ -143,7 +156,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("kav")
     ap.add_argument("--family", action="append", choices=sorted(FAMILIES))
-    ap.add_argument("--sizes", help="comma-separated sizes (seeds for swap)")
+    ap.add_argument("--sizes", help="comma-separated sizes (seeds for swap, swapany)")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--timeout", type=float, default=120)
     ap.add_argument("--z3", default="z3")

@@ -102,6 +102,10 @@ struct ShellActions {
   Term mk_inj(long i, const Term& a) { return Coproduct::mk_inj(i, a); }
   Term mk_out(long i, const Term& a) { return Coproduct::mk_out(i, a); }
   Term mk_apply(const Term& a, const Term& b) { return Apply::mk_apply(a, b); }
+  // l0 $ l1 $ ... $ ln, the left fold of mk_apply.
+  Term mk_apply_star(const Term& a, const std::vector<Term>& l) {
+    return Apply::mk_apply_star(a, l);
+  }
   Term mk_combinator(char c) {
     switch (c) {
       case 'S':

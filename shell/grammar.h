@@ -264,9 +264,12 @@ class Grammar {
   Term fold(int k, const Chain& c) {
     const std::vector<Term>& operands = c.operands;
     const std::vector<K>& ops = c.ops;
-    // Long sums and concatenations are built in one pass: folding them
-    // operand by operand rebuilds the growing term at every step.
+    // Long sums, applications and concatenations are built in one pass:
+    // folding them operand by operand rebuilds the growing term at every
+    // step.
     if (k == 4 && ops.size() > 1) return sum(ops, operands);
+    if (k == 1 && ops.size() > 1)
+      return a_.mk_apply_star(operands[0], std::vector<Term>(operands.begin() + 1, operands.end()));
     if (k == 8 && ops.size() > 1) {
       if (auto t = concs(operands)) return *t;
     }

@@ -1,5 +1,6 @@
 #include "theories/apply.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/error.h"
@@ -55,6 +56,38 @@ struct Reduction {
 };
 
 bool has_op(const Term& a, Sym::Op op) { return a.is_const() && a.sym().op() == op; }
+
+// A head that no rule of mk_apply reduces, whatever the number of its
+// arguments.
+bool is_inert_head(const Term& h) {
+  if (!h.is_const()) return true;
+  switch (h.sym().op()) {
+    case Sym::Op::S:
+    case Sym::Op::K:
+    case Sym::Op::I:
+    case Sym::Op::C:
+    case Sym::Op::Reify:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The bounds of n applications under an inert head, kept as n calls of
+// mk_apply keep them: none nests, each is one step.
+void charge(size_t n) {
+  Sys::check_break();
+  if (depth >= kMaxDepth) throw Exc::Incomplete();
+  if (reducing == 0) {
+    steps = 1;
+    return;
+  }
+  if (steps + static_cast<long>(n) > kMaxSteps) {
+    steps = std::max(steps + 1, kMaxSteps + 1);
+    throw Exc::Incomplete();
+  }
+  steps += static_cast<long>(n);
+}
 
 bool is_apply_app(const Term& a) {
   return a.is_app() && a.sym().op() == Sym::Op::Apply && !a.args().empty();
@@ -203,7 +236,25 @@ Term mk_apply3(const Term& a, const Term& b, const Term& c, const Term& d) {
 
 Term mk_apply_star(const Term& a, const std::vector<Term>& l) {
   Term t = a;
-  for (const Term& x : l) t = mk_apply(t, x);
+  for (size_t i = 0; i < l.size(); ++i) {
+    // Under a head that no rule reduces, each further application only
+    // lengthens the argument list: the rest is appended at once, where one
+    // mk_apply per operand would copy the growing list every time.
+    if (is_inert_head(is_apply_app(t) ? t.args()[0] : t)) {
+      charge(l.size() - i);
+      std::vector<Term> args;
+      if (is_apply_app(t)) {
+        args.reserve(t.args().size() + l.size() - i);
+        args.insert(args.end(), t.args().begin(), t.args().end());
+      } else {
+        args.reserve(l.size() - i + 1);
+        args.push_back(t);
+      }
+      args.insert(args.end(), l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
+      return Term::App::mk_app(Sym::Cl::apply(), std::move(args));
+    }
+    t = mk_apply(t, l[i]);
+  }
   return t;
 }
 

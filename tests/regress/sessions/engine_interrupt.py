@@ -44,8 +44,8 @@ def set_union(n):
 
 
 def long_chain(n):
-    """A long input: folding the chain, the parser rebuilds the application
-    at every operand."""
+    """A long input: an application chain of so many operands that reading
+    them takes seconds."""
     return "assert x = " + " $\n".join(f"a{i}" for i in range(n)) + ".\n"
 
 
@@ -53,7 +53,7 @@ LONG = [("sat", pigeonhole(12)), ("assert", set_union(22))]
 # Only a batch run is sure to have the whole command before the signal: at a
 # terminal or on a connection, the rest of a command that was still arriving
 # would be read as the next command.
-BATCH = LONG + [("long input", long_chain(8000))]
+BATCH = LONG + [("long input", long_chain(300000))]
 
 
 def cpu_seconds(pid):

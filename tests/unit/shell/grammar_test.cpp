@@ -129,6 +129,11 @@ struct TextActions {
   }
   Term mk_out(long i, const Term& a) { return "out" + std::to_string(i) + "(" + a + ")"; }
   Term mk_apply(const Term& a, const Term& b) { return "(" + a + " $ " + b + ")"; }
+  Term mk_apply_star(const Term& a, const std::vector<Term>& l) {
+    Term t = a;
+    for (const Term& x : l) t = mk_apply(t, x);
+    return t;
+  }
   Term mk_combinator(char c) { return std::string(1, c); }
   Term abstract(Name x, const Term& t) { return "[" + Name::to_string(x) + "]" + t; }
   Term mk_empty() { return "empty"; }

@@ -157,6 +157,45 @@ TEST_F(ApplyTest, ReflectionIntoEveryTheory) {
   for (const Case& c0 : cases) expect_eq(c0.got, c0.want, c0.what);
 }
 
+// A chain applied at once is the left fold of single applications, whatever
+// its head: reducing combinators, a conditional past its four arguments, a
+// reify constant reaching its arity, a variable, an application, a term of
+// another theory.
+TEST_F(ApplyTest, ChainIsLeftFoldOfApplications) {
+  Term x = v("x"), y = v("y"), a = v("a"), b = v("b"), f = v("f"), g = v("g");
+  Term f2 = Apply::mk_reify(fun("f"), 2);
+  std::vector<Term> many;
+  for (int i = 0; i < 300; ++i) many.push_back(i % 3 == 0 ? mk_apply(g, x) : (i % 3 ? a : K));
+  struct Case {
+    const char* what;
+    Term head;
+    std::vector<Term> l;
+  };
+  const std::vector<Case> cases = {
+      {"empty", f, {}},
+      {"variable head", f, {a, b, x, y}},
+      {"application head", flat({f, a}), {b, K, x}},
+      {"I", I, {x, y}},
+      {"K", K, {f, a, b}},
+      {"S K K", S, {K, K, f, a, b}},
+      {"S with variables", S, {f, g, x, y}},
+      {"C decided", C, {a, a, f, g, x}},
+      {"C undecided", C, {a, b, f, g, x, y}},
+      {"reify at arity", f2, {x, y, a}},
+      {"reify below arity", f2, {x}},
+      {"number head", num(3), {x, y}},
+      {"long variable chain", f, many},
+      {"long chain after K", K, many},
+  };
+  for (const Case& c0 : cases) {
+    Term want = c0.head;
+    for (const Term& t : c0.l) want = mk_apply(want, t);
+    expect_eq(Apply::mk_apply_star(c0.head, c0.l), want, c0.what);
+  }
+  Term sii = mk_apply2(S, I, I);
+  EXPECT_THROW(Apply::mk_apply_star(S, {I, I, sii, x}), Exc::Incomplete);
+}
+
 TEST_F(ApplyTest, ReductionWithoutNormalFormIsIncomplete) {
   Term sii = mk_apply2(S, I, I);
   EXPECT_THROW(mk_apply(sii, sii), Exc::Incomplete);

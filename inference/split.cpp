@@ -126,8 +126,22 @@ void fractional_splits(const Context& s, const Values& values, Round& round) {
   };
   std::vector<Fractional> fractional;
   for (bool parameters : {false, true}) {
-    values.ground().iter([&](const Term& x, const Term& v) {
-      if (La::is_slack(x) || !is_int(p, x) || Term::Var::is_fresh(Th::la, x) != parameters) return;
+    values.ground().iter([&](const Term& key, const Term& v) {
+      // An integer variable merged into a slack has the slack's value but
+      // no entry of its own: split on it through the slack's class.
+      std::optional<Term> member;
+      if (La::is_slack(key)) {
+        p.iter_if(
+            [&](const Term& z) {
+              if (!member && !La::is_slack(z) && is_int(p, z)) member = z;
+            },
+            key);
+      } else {
+        member = key;
+      }
+      if (!member) return;
+      const Term& x = *member;
+      if (!is_int(p, x) || Term::Var::is_fresh(Th::la, x) != parameters) return;
       const Q q = Arith::constant_of(v);
       if (!Q::is_integer(q)) fractional.push_back({x, q, std::nullopt, std::nullopt});
     });

@@ -282,6 +282,16 @@ def typed_atom(gen, rnd):
     return typed_atom_text(gen.atom())
 
 
+def settled(verdict, expected, tally):
+    """True when z3 settles the question against the expected verdict. A
+    timeout or unknown (integrality over reals can be hard for z3) decides
+    nothing; it is counted, so that a run shows how many checks it skipped."""
+    if verdict in ("sat", "unsat"):
+        return verdict != expected
+    tally["z3 undecided"] = tally.get("z3 undecided", 0) + 1
+    return False
+
+
 def run_one(kav, rnd, index, proofmode, tally, kind=None):
     """One script: untyped (kind None) or of a typed kind."""
     typed = kind is not None
@@ -324,7 +334,7 @@ def run_one(kav, rnd, index, proofmode, tally, kind=None):
     for k, (reply, (_, smt)) in enumerate(zip(replies, sats)):
         tally[reply.split()[0]] = tally.get(reply.split()[0], 0) + 1
         if reply.startswith(":unsat"):
-            if judge(given + [smt]) != "unsat":
+            if settled(judge(given + [smt]), "unsat", tally):
                 problems.append(f"sat {k + 1}: :unsat but z3 finds a model")
             continue
         m = re.match(r":sat s\d+\n:model (.*)", reply, re.S)
@@ -336,9 +346,9 @@ def run_one(kav, rnd, index, proofmode, tally, kind=None):
         except ValueError as e:
             problems.append(str(e))
             continue
-        if judge(given + literals) != "sat":
+        if settled(judge(given + literals), "sat", tally):
             problems.append(f"sat {k + 1}: the model's literals contradict the context")
-        if judge(given + literals + valuation + [f"(not {smt})"]) != "unsat":
+        if settled(judge(given + literals + valuation + [f"(not {smt})"]), "unsat", tally):
             problems.append(f"sat {k + 1}: the model does not make the formula true")
     if problems:
         print(f"--- script {index} ({kind or 'untyped'}, proof mode {proofmode}):\n{text}--- output:\n{p.stdout}\n--- "

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -177,9 +178,13 @@ struct Ops {
   // The state of one interpretation (find). A definition may be reached
   // through many paths (a term built by sharing, definitions whose
   // arguments name one variable twice), so the interpretations of defined
-  // variables are kept for the rest of the walk. Only one whose computation
-  // met no variable being interpreted is kept: then nothing it reaches leads
-  // back to itself, so it is the same wherever it is met again.
+  // variables are kept for the rest of the walk, where they hold: the
+  // interpretation of x depends on the variables being interpreted only
+  // through those that both reach x (as all of them do) and are reached
+  // from it, which are none when no definition x reaches leads back to x.
+  // Exactly then no variable met again below x was being interpreted when x
+  // was met (`low`, in the manner of a search for strongly connected
+  // components).
   struct Found {
     Term x;
     std::pair<Term, Jst> value;
@@ -190,8 +195,9 @@ struct Ops {
   struct FindWalk {
     std::vector<Term> active;
     std::unordered_map<const void*, Found> done;
-    // A variable being interpreted was met again since the flag was cleared.
-    bool cycled = false;
+    // The lowest position in `active` of a variable met again while being
+    // interpreted, since it was last reset.
+    size_t low = SIZE_MAX;
     // The deepest level entered since it was last reset.
     int deepest = 0;
   };
@@ -202,9 +208,9 @@ struct Ops {
     w.deepest = std::max(w.deepest, depth);
     if (!a.is_var()) return {a, Jst::dep0()};
     auto [rep, jrep] = p.find(a);
-    for (const Term& v : w.active)
-      if (Term::eq(v, rep)) {
-        w.cycled = true;
+    for (size_t i = 0; i < w.active.size(); ++i)
+      if (Term::eq(w.active[i], rep)) {
+        w.low = std::min(w.low, i);
         return {rep, jrep};
       }
     if (auto it = w.done.find(a.id()); it != w.done.end()) {
@@ -220,9 +226,10 @@ struct Ops {
       return {rep, jrep};
     }
     const Term& b = def->first;
-    const bool cycled = w.cycled;
+    const size_t low = w.low;
     const int deepest = w.deepest;
-    w.cycled = false;
+    const size_t here = w.active.size();
+    w.low = SIZE_MAX;
     w.deepest = depth;
     w.active.push_back(rep);
     auto [bl, tau] = findl_(p, s, b.args(), w, depth + 1);
@@ -232,8 +239,8 @@ struct Ops {
       out.emplace(T::sigma(b.sym(), bl), Jst::dep2(def->second, tau));
     } catch (const NotFound&) {
     }
-    if (out && !w.cycled) w.done.emplace(a.id(), Found{a, *out, w.deepest - depth});
-    w.cycled = w.cycled || cycled;
+    if (out && w.low > here) w.done.emplace(a.id(), Found{a, *out, w.deepest - depth});
+    w.low = std::min(w.low, low);
     w.deepest = std::max(w.deepest, deepest);
     if (!out) return {rep, jrep};
     return *out;

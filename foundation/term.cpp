@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/sys.h"
 #include "foundation/tools.h"
@@ -335,7 +336,32 @@ void preorder(const Term& t, Visit&& visit) {
     }
   }
 }
+// preorder, except that a sub-term that other references hold is visited
+// (and walked) at its first occurrence only: a term built by sharing costs
+// its distinct sub-terms. Variables are interned, so each is visited once.
+template <class Visit>
+void preorder_once(const Term& t, Visit&& visit) {
+  std::unordered_set<const void*> seen;
+  std::vector<const Term*> stack{&t};
+  while (!stack.empty()) {
+    const Term* s = stack.back();
+    stack.pop_back();
+    if (s->is_shared() && !seen.insert(s->id()).second) continue;
+    if (!visit(*s)) return;
+    if (s->is_app()) {
+      const auto& args = s->args();
+      for (size_t i = args.size(); i-- > 0;) stack.push_back(&args[i]);
+    }
+  }
+}
 }  // namespace
+
+void Term::iter_once(const std::function<void(const Term&)>& f, const Term& t) {
+  preorder_once(t, [&f](const Term& s) {
+    if (s.is_var()) f(s);
+    return true;
+  });
+}
 
 void Term::iter(const std::function<void(const Term&)>& f, const Term& t) {
   preorder(t, [&f](const Term& s) {
@@ -356,13 +382,13 @@ Term Term::choose(const std::function<bool(const Term&)>& p, const Term& t) {
 
 bool Term::for_all(const std::function<bool(const Term&)>& p, const Term& t) {
   bool ok = true;
-  preorder(t, [&](const Term& s) { return ok = p(s); });
+  preorder_once(t, [&](const Term& s) { return ok = p(s); });
   return ok;
 }
 
 bool Term::subterm(const Term& a, const Term& b) {
   bool found = false;
-  preorder(b, [&](const Term& s) { return !(found = eq(a, s)); });
+  preorder_once(b, [&](const Term& s) { return !(found = eq(a, s)); });
   return found;
 }
 
@@ -407,7 +433,7 @@ Term::Status Term::status(const Term& t) {
 
 Term::Set Term::vars_of(const Term& t) {
   Set s;
-  iter([&s](const Term& v) { s = s.add(v); }, t);
+  iter_once([&s](const Term& v) { s = s.add(v); }, t);
   return s;
 }
 

@@ -119,10 +119,13 @@ class Term {
   static A fold(F&& f, const Term& t, A acc);
   // f(v) for every variable occurrence v, left to right.
   static void iter(const std::function<void(const Term&)>& f, const Term& t);
+  // f(v) for every variable v of t once, in the order of first occurrence.
+  static void iter_once(const std::function<void(const Term&)>& f, const Term& t);
   // The leftmost variable occurrence satisfying p; NotFound when none.
   static Term choose(const std::function<bool(const Term&)>& p, const Term& t);
   // p holds for t and every sub-term (pre-order, left to right), stopping at
-  // the first failure.
+  // the first failure; p is asked once about a sub-term that occurs more
+  // than once by sharing.
   static bool for_all(const std::function<bool(const Term&)>& p, const Term& t);
   // a is eq to b or to a sub-term of b.
   static bool subterm(const Term& a, const Term& b);

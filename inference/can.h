@@ -25,9 +25,12 @@
 // set given to `initialize` is never changed.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,8 +82,12 @@ struct Ops {
   static bool is_pure(const Term& a) { return Term::is_pure(T::th(), a); }
   // The symbol and arguments of a pure application; NotFound otherwise.
   static std::pair<Sym, std::vector<Term>> d_interp(const Term& a) {
-    if (!a.is_app() || Sym::theory_of(a.sym()) != T::th() || !is_pure(a)) throw NotFound();
+    if (!is_app_of_pure(a)) throw NotFound();
     return {a.sym(), a.args()};
+  }
+  // a is what d_interp takes apart.
+  static bool is_app_of_pure(const Term& a) {
+    return a.is_app() && Sym::theory_of(a.sym()) == T::th() && is_pure(a);
   }
   // T::map with f on the leaves; the justifications of the leaves that f
   // changed, joined.
@@ -116,28 +123,32 @@ struct Ops {
   // representative. A variable met again while it is being interpreted
   // stands for itself, so cyclic definitions are safe.
   static std::pair<Term, Jst> find(const Partition& p, const Set& s, const Term& a) {
-    std::vector<Term> active;
-    return find_(p, s, a, active, 0);
+    FindWalk w;
+    return find_(p, s, a, w, 0);
   }
   // find on every argument; the union of the justifications.
   static std::pair<std::vector<Term>, Jst> findl(const Partition& p, const Set& s,
                                                  const std::vector<Term>& al) {
-    std::vector<Term> active;
-    return findl_(p, s, al, active, 0);
+    FindWalk w;
+    return findl_(p, s, al, w, 0);
   }
   // A variable naming a: a variable's representative; the representative of
   // a variable defined by a; otherwise a rebuilt from the names of its
   // arguments and named again, or a itself. NotFound when a is not pure.
   static std::pair<Term, Jst> inv(const Partition& p, const Set& s, const Term& a) {
-    return inv_(p, s, a, 0);
+    InvWalk w;
+    return inv_(p, s, a, w, 0);
   }
   static std::pair<std::vector<Term>, Jst> invl(const Partition& p, const Set& s,
                                                 const std::vector<Term>& al) {
-    return invl_(p, s, al, 0);
+    InvWalk w;
+    return invl_(p, s, al, w, 0);
   }
-  // Every leaf replaced by its interpretation.
+  // Every leaf replaced by its interpretation. The leaves share one walk:
+  // what it keeps holds whatever is being interpreted.
   static std::pair<Term, Jst> replace(const Partition& p, const Set& s, const Term& a) {
-    return map([&](const Term& x) { return find(p, s, x); }, a);
+    FindWalk w;
+    return map([&](const Term& x) { return find_(p, s, x, w, 0); }, a);
   }
   // replace, then the total inverse.
   static std::pair<Term, Jst> can(const Partition& p, const Set& s, const Term& a) {
@@ -164,57 +175,149 @@ struct Ops {
  private:
   [[noreturn]] static void too_deep() { throw Failure("Can: term nested too deeply"); }
 
-  static std::pair<Term, Jst> find_(const Partition& p, const Set& s, const Term& a,
-                                    std::vector<Term>& active, int depth) {
+  // The state of one interpretation (find). A definition may be reached
+  // through many paths (a term built by sharing, definitions whose
+  // arguments name one variable twice), so the interpretations of defined
+  // variables are kept for the rest of the walk, where they hold: the
+  // interpretation of x depends on the variables being interpreted only
+  // through those that both reach x (as all of them do) and are reached
+  // from it, which are none when no definition x reaches leads back to x.
+  // Exactly then no variable met again below x was being interpreted when x
+  // was met (`low`, in the manner of a search for strongly connected
+  // components).
+  struct Found {
+    Term x;
+    std::pair<Term, Jst> value;
+    // How much deeper than x the computation went: met again deeper, the
+    // interpretation fails as its repetition would.
+    int height;
+  };
+  struct FindWalk {
+    std::vector<Term> active;
+    std::unordered_map<const void*, Found> done;
+    // The lowest position in `active` of a variable met again while being
+    // interpreted, since it was last reset.
+    size_t low = SIZE_MAX;
+    // The deepest level entered since it was last reset.
+    int deepest = 0;
+  };
+
+  static std::pair<Term, Jst> find_(const Partition& p, const Set& s, const Term& a, FindWalk& w,
+                                    int depth) {
     if (depth > kMaxDepth) too_deep();
+    w.deepest = std::max(w.deepest, depth);
     if (!a.is_var()) return {a, Jst::dep0()};
     auto [rep, jrep] = p.find(a);
-    for (const Term& v : active)
-      if (Term::eq(v, rep)) return {rep, jrep};
+    for (size_t i = 0; i < w.active.size(); ++i)
+      if (Term::eq(w.active[i], rep)) {
+        w.low = std::min(w.low, i);
+        return {rep, jrep};
+      }
+    if (auto it = w.done.find(a.id()); it != w.done.end()) {
+      if (depth + it->second.height > kMaxDepth) too_deep();
+      w.deepest = std::max(w.deepest, depth + it->second.height);
+      return it->second.value;
+    }
+    std::optional<std::pair<Term, Jst>> def;
     try {
-      auto [b, rho] = lookup(p, s, a);
-      auto [f, al] = d_interp(b);
-      active.push_back(rep);
-      auto [bl, tau] = findl_(p, s, al, active, depth + 1);
-      active.pop_back();
-      return {T::sigma(f, bl), Jst::dep2(rho, tau)};
+      def = lookup(p, s, a);
+      if (!is_app_of_pure(def->first)) throw NotFound();
     } catch (const NotFound&) {
       return {rep, jrep};
     }
+    const Term& b = def->first;
+    const size_t low = w.low;
+    const int deepest = w.deepest;
+    const size_t here = w.active.size();
+    w.low = SIZE_MAX;
+    w.deepest = depth;
+    w.active.push_back(rep);
+    auto [bl, tau] = findl_(p, s, b.args(), w, depth + 1);
+    w.active.pop_back();
+    std::optional<std::pair<Term, Jst>> out;
+    try {
+      out.emplace(T::sigma(b.sym(), bl), Jst::dep2(def->second, tau));
+    } catch (const NotFound&) {
+    }
+    if (out && w.low > here) w.done.emplace(a.id(), Found{a, *out, w.deepest - depth});
+    w.low = std::min(w.low, low);
+    w.deepest = std::max(w.deepest, deepest);
+    if (!out) return {rep, jrep};
+    return *out;
   }
   static std::pair<std::vector<Term>, Jst> findl_(const Partition& p, const Set& s,
-                                                  const std::vector<Term>& al,
-                                                  std::vector<Term>& active, int depth) {
+                                                  const std::vector<Term>& al, FindWalk& w,
+                                                  int depth) {
     Jst hyps;
     std::vector<Term> bl = Term::mapl(
         [&](const Term& x) {
-          auto [b, rho] = find_(p, s, x, active, depth);
+          auto [b, rho] = find_(p, s, x, w, depth);
           hyps = Jst::dep2(rho, hyps);
           return b;
         },
         al);
     return {bl, hyps};
   }
-  static std::pair<Term, Jst> inv_(const Partition& p, const Set& s, const Term& a, int depth) {
+
+  // The state of one inverse (inv): the names of the shared applications
+  // already inverted, empty where the inverse failed.
+  struct Named {
+    Term a;
+    std::optional<std::pair<Term, Jst>> value;
+    int height;
+  };
+  struct InvWalk {
+    std::unordered_map<const void*, Named> done;
+    int deepest = 0;
+  };
+
+  static std::pair<Term, Jst> inv_(const Partition& p, const Set& s, const Term& a, InvWalk& w,
+                                   int depth) {
     if (depth > kMaxDepth) too_deep();
+    w.deepest = std::max(w.deepest, depth);
     if (a.is_var()) return p.find(a);
+    if (!a.is_shared()) return inv_app(p, s, a, w, depth);
+    if (auto it = w.done.find(a.id()); it != w.done.end()) {
+      if (depth + it->second.height > kMaxDepth) too_deep();
+      w.deepest = std::max(w.deepest, depth + it->second.height);
+      if (!it->second.value) throw NotFound();
+      return *it->second.value;
+    }
+    const int deepest = w.deepest;
+    w.deepest = depth;
+    std::optional<std::pair<Term, Jst>> out;
+    try {
+      out = inv_app(p, s, a, w, depth);
+    } catch (const NotFound&) {
+    }
+    w.done.emplace(a.id(), Named{a, out, w.deepest - depth});
+    w.deepest = std::max(w.deepest, deepest);
+    if (!out) throw NotFound();
+    return *out;
+  }
+  static std::pair<Term, Jst> inv_app(const Partition& p, const Set& s, const Term& a, InvWalk& w,
+                                      int depth) {
     if (auto found = s.inv_opt(a)) {
       auto [x, rho] = p.find(found->first);
       return {x, Jst::dep2(found->second, rho)};
     }
-    auto [f, al] = d_interp(a);
-    auto [bl, tau] = invl_(p, s, al, depth + 1);
+    if (!is_app_of_pure(a)) throw NotFound();
+    // The arguments are read in place: a copy would make them all look
+    // shared.
+    const std::vector<Term>& al = a.args();
+    auto [bl, tau] = invl_(p, s, al, w, depth + 1);
     if (Term::same_list(bl, al)) return {a, Jst::dep0()};
-    auto [c, rho] = inv_(p, s, T::sigma(f, bl), depth + 1);
+    auto [c, rho] = inv_(p, s, T::sigma(a.sym(), bl), w, depth + 1);
     return {c, Jst::dep2(tau, rho)};
   }
   static std::pair<std::vector<Term>, Jst> invl_(const Partition& p, const Set& s,
-                                                 const std::vector<Term>& al, int depth) {
+                                                 const std::vector<Term>& al, InvWalk& w,
+                                                 int depth) {
     Jst hyps;
     std::vector<Term> bl = Term::mapl(
         [&](const Term& x) {
           try {
-            auto [b, rho] = inv_(p, s, x, depth);
+            auto [b, rho] = inv_(p, s, x, w, depth);
             hyps = Jst::dep2(rho, hyps);
             return b;
           } catch (const NotFound&) {

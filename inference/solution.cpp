@@ -31,7 +31,7 @@ Use Use::add1(const Term& x, const Term& y) const {
 
 Use Use::add(const Term& x, const Term& b) const {
   Use u = *this;
-  Term::iter([&](const Term& y) { u = u.add1(x, y); }, b);
+  Term::iter_once([&](const Term& y) { u = u.add1(x, y); }, b);
   return u;
 }
 
@@ -43,7 +43,7 @@ Use Use::remove1(const Term& x, const Term& y) const {
 
 Use Use::remove(const Term& x, const Term& b) const {
   Use u = *this;
-  Term::iter([&](const Term& y) { u = u.remove1(x, y); }, b);
+  Term::iter_once([&](const Term& y) { u = u.remove1(x, y); }, b);
   return u;
 }
 
@@ -51,10 +51,10 @@ Use Use::remove_but(const Term& b, const Term& x, const Term& b_old) const {
   // The variables of b once, by index, so that a long right-hand side
   // replaced by another costs the sum of their lengths, not the product.
   std::vector<long> keep;
-  Term::iter([&keep](const Term& y) { keep.push_back(y.index()); }, b);
+  Term::iter_once([&keep](const Term& y) { keep.push_back(y.index()); }, b);
   std::sort(keep.begin(), keep.end());
   Use u = *this;
-  Term::iter(
+  Term::iter_once(
       [&](const Term& y) {
         if (!std::binary_search(keep.begin(), keep.end(), y.index())) u = u.remove1(x, y);
       },

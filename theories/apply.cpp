@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/error.h"
 #include "foundation/exc.h"
@@ -31,12 +32,16 @@ namespace {
 int depth = 0;
 int reducing = 0;
 long steps = 0;
+// The greatest nesting reached since a walk last set it: how deep a walk
+// would go if it repeated the work of a sub-term it remembers.
+int deepest = 0;
 
 struct Bound {
   Bound() {
     Sys::check_break();
     if (depth >= kMaxDepth) throw Exc::Incomplete();
     ++depth;
+    deepest = std::max(deepest, depth);
   }
   ~Bound() { --depth; }
   Bound(const Bound&) = delete;
@@ -376,23 +381,63 @@ bool is_fresh(const Term& a) {
 
 // ---- Traversals ------------------------------------------------------------
 
-Term map(const std::function<Term(const Term&)>& f, const Term& a) {
+namespace {
+
+// The results of the shared applications mapped so far in one map, each
+// kept with its application, and how much deeper than it their mapping
+// went: met again where the repetition would pass the bound, the mapping
+// gives up as the repetition would.
+struct Mapped {
+  Term a;
+  Term value;
+  int height;
+};
+using MapMemo = std::unordered_map<const void*, Mapped>;
+
+Term map_in(const std::function<Term(const Term&)>& f, const Term& a, MapMemo& done);
+
+// map_in on an argument, once per shared application.
+Term map_arg(const std::function<Term(const Term&)>& f, const Term& a, MapMemo& done) {
+  if (!a.is_shared() || !is_apply_app(a)) return map_in(f, a, done);
+  if (auto it = done.find(a.id()); it != done.end()) {
+    if (depth + it->second.height > kMaxDepth) throw Exc::Incomplete();
+    deepest = std::max(deepest, depth + it->second.height);
+    return it->second.value;
+  }
+  const int saved = deepest;
+  const int base = depth;
+  deepest = depth;
+  Term b = map_in(f, a, done);
+  done.emplace(a.id(), Mapped{a, b, deepest - base});
+  deepest = std::max(saved, deepest);
+  return b;
+}
+
+Term map_in(const std::function<Term(const Term&)>& f, const Term& a, MapMemo& done) {
   if (is_apply_app(a)) {
     Bound bound;
     const std::vector<Term>& args = a.args();
-    Term h = map(f, args[0]);
+    Term h = map_arg(f, args[0], done);
     if (args.size() == 2) {
-      Term x = map(f, args[1]);
+      Term x = map_arg(f, args[1], done);
       if (h.same(args[0]) && x.same(args[1])) return a;
       return mk_apply(h, x);
     }
     std::vector<Term> rest(args.begin() + 1, args.end());
-    std::vector<Term> mapped = Term::mapl([&f](const Term& x) { return map(f, x); }, rest);
+    std::vector<Term> mapped =
+        Term::mapl([&f, &done](const Term& x) { return map_arg(f, x, done); }, rest);
     if (h.same(args[0]) && Term::same_list(mapped, rest)) return a;
     return mk_apply_star(h, mapped);
   }
   if (a.is_const() && Sym::Cl::is(a.sym())) return a;
   return f(a);
+}
+
+}  // namespace
+
+Term map(const std::function<Term(const Term&)>& f, const Term& a) {
+  MapMemo done;
+  return map_in(f, a, done);
 }
 
 Term apply(const Equation& e, const Term& a) {

@@ -1,6 +1,7 @@
 #include "theories/product.h"
 
 #include <optional>
+#include <unordered_map>
 
 #include "foundation/error.h"
 #include "foundation/exc.h"
@@ -178,7 +179,13 @@ std::pair<Term, t> abstract(const Term& a, t rho) {
   struct Frame {
     Term t;
     std::vector<Term> out;
+    // Other references held t when it was met: it may be met again.
+    bool shared = false;
   };
+  // The results of the shared nodes done so far, each kept with its node:
+  // a term built by sharing is abstracted once per distinct node, and
+  // represent gives a variable met again the pair it gave before.
+  std::unordered_map<const void*, std::pair<Term, Term>> done;
   std::vector<Frame> stack{Frame{a, {}}};
   std::optional<Term> ret;
   while (!stack.empty()) {
@@ -189,9 +196,15 @@ std::pair<Term, t> abstract(const Term& a, t rho) {
     }
     const std::vector<Term>& args = fr.t.args();
     if (fr.out.size() < args.size()) {
-      Term child = args[fr.out.size()];
+      const Term& arg = args[fr.out.size()];
+      const bool shared = arg.is_shared();
+      if (auto it = shared ? done.find(arg.id()) : done.end(); it != done.end()) {
+        ret = it->second.second;
+        continue;
+      }
+      Term child = arg;  // copied: the push may move the frames
       if (is_node(child))
-        stack.push_back(Frame{child, {}});
+        stack.push_back(Frame{child, {}, shared});
       else
         ret = child;
       continue;
@@ -211,6 +224,7 @@ std::pair<Term, t> abstract(const Term& a, t rho) {
         ret = car ? k1 : k2;
       }
     }
+    if (fr.shared) done.emplace(fr.t.id(), std::make_pair(fr.t, *ret));
     stack.pop_back();
   }
   return {std::move(*ret), std::move(rho)};

@@ -13,10 +13,16 @@
 // the mapping of an argument, the remaining arguments are skipped and the
 // node's result is the function applied to the node itself; a NotFound from
 // that call goes on to the enclosing node, and from the root to the caller.
+//
+// A node that other references hold may be met again below another parent
+// (a term built by sharing): its result, or its failure, is kept for the
+// rest of the walk, so a shared term costs its distinct nodes. The function
+// must therefore give the same answer for the same leaf within one walk.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,11 +41,16 @@ Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
     std::size_t next = 0;
     bool changed = false;
     bool failed = false;
+    // Other references held t when it was met.
+    bool shared = false;
     std::vector<Term> out;
   };
   std::vector<Frame> stack;
   // The value handed back by the last finished subterm; empty when it failed.
   std::optional<Term> ret;
+  // The results of the shared nodes finished so far, each kept with its node
+  // so that the address stays taken.
+  std::unordered_map<const void*, std::pair<Term, std::optional<Term>>> done;
   auto try_leaf = [&leaf](const Term& t) -> std::optional<Term> {
     try {
       return leaf(t);
@@ -47,16 +58,16 @@ Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
       return std::nullopt;
     }
   };
-  auto enter = [&](const Term& t) {
+  auto enter = [&](const Term& t, bool shared) {
     if (is_node(t)) {
-      stack.push_back(Frame{t, 0, false, false, {}});
+      stack.push_back(Frame{t, 0, false, false, shared, {}});
       stack.back().out.reserve(t.args().size());
       return false;
     }
     ret = try_leaf(t);
     return true;
   };
-  if (enter(a) && !ret) throw NotFound();
+  if (enter(a, false) && !ret) throw NotFound();
   bool returning = stack.empty();
   while (!stack.empty()) {
     Sys::check_break();
@@ -78,12 +89,22 @@ Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
         ret = fr.t;
       else
         ret = rebuild(fr.t, std::move(fr.out));
+      if (fr.shared) done.emplace(fr.t.id(), std::make_pair(fr.t, ret));
       stack.pop_back();
       returning = true;
       continue;
     }
+    const bool shared = args[fr.next].is_shared();
+    if (shared) {
+      auto it = done.find(args[fr.next].id());
+      if (it != done.end()) {
+        ret = it->second.second;
+        returning = true;
+        continue;
+      }
+    }
     Term child = args[fr.next];  // copied: enter may grow the stack
-    returning = enter(child);
+    returning = enter(child, shared);
   }
   if (!ret) throw NotFound();
   return std::move(*ret);

@@ -75,6 +75,33 @@ Eqs class_entries(const Partition& p, const Set& s, const Term& a) {
   return out;
 }
 
+// The swap z = update(update(c, j, v), l, w) is already known: both writes
+// are named and the outer one is in z's class. Known swaps close to nothing
+// and cost nothing of the budget.
+bool is_known_swap(const Partition& p, const Set& s, const Term& z, const Term& c, const Term& j,
+                   const Term& v, const Term& l, const Term& w) {
+  Term u = Ops::inv(p, s, Funarr::update(c, j, v)).first;
+  if (!u.is_var()) return false;
+  Term y = Ops::inv(p, s, Funarr::update(u, l, w)).first;
+  return y.is_var() && p.is_equal(y, z).has_value();
+}
+
+// Another new swap fits the step's budget; the first one past it is counted
+// as a dropped step.
+bool may_swap(const Partition& p, const Set& s, const Term& z, const Term& c, const Term& j,
+              const Term& v, const Term& l, const Term& w) {
+  if (T::swaps < kMaxSwapsPerStep) {
+    if (!is_known_swap(p, s, z, c, j, v, l, w)) ++T::swaps;
+    return true;
+  }
+  if (is_known_swap(p, s, z, c, j, v, l, w)) return true;
+  if (T::swaps == kMaxSwapsPerStep) {
+    ++T::swaps;
+    ++T::dropped;
+  }
+  return false;
+}
+
 // y = update(a, i, x) gives select(y, i) = x.
 void of_update1(const UpdateView& u, Eqs& acc) { push(acc, Funarr::select(u.y, u.i), u.x, u.rho); }
 
@@ -94,7 +121,8 @@ void of_update3(const UpdateView& u, const Partition& p, const Set& s, Eqs& acc)
   for (const Fact::Equal& e : all_entries(s)) {
     auto up = as_update(p, e);
     if (!up || Term::eq(up->y, u.y) || !Term::eq(up->a, u.y)) continue;
-    if (auto tau = p.is_diseq(u.i, up->i))
+    auto tau = p.is_diseq(u.i, up->i);
+    if (tau && may_swap(p, s, up->y, u.a, up->i, up->x, u.i, u.x))
       push(acc, up->y, Funarr::update(Funarr::update(u.a, up->i, up->x), u.i, u.x),
            Jst::dep3(u.rho, up->rho, *tau));
   }
@@ -217,7 +245,8 @@ Eqs T::of_var_equal(const Fact::Equal& e, const Partition& p, const Set& s) {
       if (Term::eq(inner->i, up->i)) {
         push(acc, up->y, Funarr::update(inner->a, up->i, up->x),
              Jst::dep3(up->rho, inner->rho, tau));
-      } else if (auto dj = p.is_diseq(inner->i, up->i)) {
+      } else if (auto dj = p.is_diseq(inner->i, up->i);
+                 dj && may_swap(p, s, up->y, inner->a, up->i, up->x, inner->i, inner->x)) {
         push(acc, up->y, Funarr::update(Funarr::update(inner->a, up->i, up->x), inner->i, inner->x),
              Jst::dep4(up->rho, inner->rho, tau, *dj));
       }

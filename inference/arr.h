@@ -56,8 +56,23 @@ UpdateView d_update(const Partition& p, const Fact::Equal& e);
 SelectView d_select(const Partition& p, const Fact::Equal& e);
 CreateView d_create(const Partition& p, const Fact::Equal& e);
 
+// The most swaps of two writes derived in one step of the engine. Swapped
+// writes over a class with many definitions swap again with each of them,
+// into ever taller chains of writes at the same indices: past this many
+// the rest are dropped, which loses consequences but never claims one.
+// `dropped` counts the steps that dropped some, so that a context built by
+// such a step is not taken for one that has a model.
+constexpr long kMaxSwapsPerStep = 100;
+
 // The parameter of the canonizer-only system.
 struct T {
+  // The swaps derived since the last reset.
+  static inline long swaps = 0;
+  // Steps whose swaps were cut short, ever.
+  static inline long dropped = 0;
+  // A new step: kMaxSwapsPerStep swaps may be derived again.
+  static void reset() { swaps = 0; }
+
   static Th th() { return Th::arr; }
   static Term map(const std::function<Term(const Term&)>& f, const Term& a) {
     return Funarr::map(Term::is_equal, f, a);

@@ -38,6 +38,7 @@ void initialize0(const E& e, const Partition& p) {
   kav::Cop::Infsys::initialize(e.cop);
   cl().initialize(e.cl);
   kav::Arr::Infsys::initialize(e.arr);
+  kav::Arr::T::reset();
   kav::Pset::Infsys::initialize(e.set);
   kav::Bv::Infsys::initialize(e.bv);
 }

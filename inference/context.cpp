@@ -11,6 +11,7 @@
 #include "foundation/term.h"
 #include "foundation/tools.h"
 #include "foundation/trace.h"
+#include "inference/arr.h"
 #include "inference/d.h"
 #include "inference/fact.h"
 #include "inference/v.h"
@@ -36,12 +37,15 @@ Context::Status Context::add_unreduced(const Context& s, const Atom& a) {
   if (Atom::is_false(a1)) return Status::inconsistent(Jst::dep2(rho, Jst::axiom(a)));
   Term::Var::k = s.upper_;
   try {
+    const long dropped = Arr::T::dropped;
     Combine::Config out = Combine::process(Fact(a1, Jst::dep2(rho, Jst::axiom(a))), cfg);
-    if (Combine::E::eq(s.eqs_, out.e) && V::eq(s.p_.v_of(), out.p.v_of()) &&
+    // A step that dropped swaps may have left out what makes a new.
+    const bool cut = Arr::T::dropped != dropped;
+    if (!cut && Combine::E::eq(s.eqs_, out.e) && V::eq(s.p_.v_of(), out.p.v_of()) &&
         D::eq(s.p_.d_of(), out.p.d_of()))
       return Status::valid(explain_valid(s, a, rho));
-    return Status::ok(
-        Context(PList<Atom>::cons(a, s.ctxt_), std::move(out.p), std::move(out.e), Term::Var::k));
+    return Status::ok(Context(PList<Atom>::cons(a, s.ctxt_), std::move(out.p), std::move(out.e),
+                              Term::Var::k, s.truncated_ || cut));
   } catch (const Jst::Inconsistent& x) {
     return Status::inconsistent(x.jst());
   }
@@ -109,7 +113,7 @@ bool Context::is_valid(const Context& s, const std::vector<Atom>& al) {
 
 Context Context::diff(const Context& s1, const Context& s2) {
   return Context(s1.ctxt_, Partition::diff(s1.p_, s2.p_), Combine::E::diff(s1.eqs_, s2.eqs_),
-                 s1.upper_);
+                 s1.upper_, s1.truncated_);
 }
 
 // ---- Printing --------------------------------------------------------------------

@@ -82,6 +82,9 @@ class Context {
   const Partition& partition_of() const { return p_; }
   const Combine::E& eqs_of() const { return eqs_; }
   long upper_of() const { return upper_; }
+  // Processing of some atom gave up consequences on a budget: that no
+  // contradiction was found says nothing of a model.
+  bool is_truncated() const { return truncated_; }
   Combine::Config config_of() const { return {eqs_, p_}; }
 
   // Asserts a into s. Jst::Inconsistent never escapes; every other
@@ -110,8 +113,12 @@ class Context {
   static Jst coi(const Context& s, const Atom& a, const Jst& j);
 
  private:
-  Context(PList<Atom> ctxt, Partition p, Combine::E eqs, long upper)
-      : ctxt_(std::move(ctxt)), p_(std::move(p)), eqs_(std::move(eqs)), upper_(upper) {}
+  Context(PList<Atom> ctxt, Partition p, Combine::E eqs, long upper, bool truncated)
+      : ctxt_(std::move(ctxt)),
+        p_(std::move(p)),
+        eqs_(std::move(eqs)),
+        upper_(upper),
+        truncated_(truncated) {}
   // add without the cone: an Inconsistent answer carries the explanation
   // the loop found.
   static Status add_unreduced(const Context& s, const Atom& a);
@@ -124,6 +131,7 @@ class Context {
   Partition p_;
   Combine::E eqs_;
   long upper_ = 0;
+  bool truncated_ = false;
 };
 
 // The answer of an assertion.

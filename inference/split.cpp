@@ -327,6 +327,8 @@ std::optional<Splits> open(const Context& s) {
   arrangement_splits(s, values, round);
   if (!round.empty()) return round.take();
   if (!products_hold(s, values)) return std::nullopt;
+  // Consequences given up on a budget may hold the contradiction.
+  if (s.is_truncated()) return std::nullopt;
   return Splits();
 }
 

@@ -12,15 +12,19 @@ current context. For every reply z3 judges:
                          satisfiable, and together with the model's
                          valuation they entail the formula.
 ":incomplete" never occurs: the formulas are small enough for every case
-split that sat needs.
+split that sat needs. Only in the "swap" scripts it may: swapped writes
+swap again into ever taller chains, and processing gives up on a budget.
 
-The typed scripts ("int", "arr", "mix") declare x, y, z and the indices i,
-j, k integer; a and b are arrays, read and written but never compared as
-arrays, since kav's arrays are not extensional and z3's are.
+The typed scripts ("int", "arr", "mix", "swap") declare x, y, z and the
+indices i, j, k integer; a and b are arrays, read and written but never
+compared as arrays, since kav's arrays are not extensional and z3's are.
+The "swap" scripts define a chain of arrays a0, a1, ... each of which swaps
+two entries of the one before at indices that may be equal, and ask about
+reads of the chain; only these definitions equate arrays.
 
 Usage: sat_oracle.py <kav> [--seed N] [--count N] [--typed N]
 --count scripts over the rationals and uninterpreted functions, --typed
-scripts of each of the three typed kinds. CI runs a fixed seed and bounded
+scripts of each of the four typed kinds. CI runs a fixed seed and bounded
 counts; a long run is, for instance,
   tests/oracle/sat_oracle.py build/release/shell/kav --seed 7 --count 2000 --typed 2000
 """
@@ -98,6 +102,7 @@ def formula(gen, rnd, depth, atom=untyped_atom):
 INTS = ["x", "y", "z"]
 INDICES = ["i", "j", "k"]
 ARRAYS = ["a", "b"]
+CHAIN = [f"a{t}" for t in range(5)]
 
 
 def typed_kav(t):
@@ -204,8 +209,29 @@ class TypedGen:
                           self.num(), self.read(1)])
         return (r.choice(["=", "<>"]), fx, other)
 
+    def chain_atom(self):
+        r = self.r
+        if r.random() < 0.4:
+            i, j = r.sample(INDICES, 2)
+            return (r.choice(["=", "<>"]), ("var", i), ("var", j))
+        read = ("sel", ("arr", r.choice(CHAIN)), self.index())
+        other = ("sel", ("arr", r.choice(CHAIN)), self.index()) if r.random() < 0.7 else self.num()
+        return (r.choice(["=", "<>", "<>"]), read, other)
+
+    def chain(self):
+        """The definitions of the chain of swaps, as (kav text, SMT-LIB text)."""
+        kav, smt = [], []
+        for t in range(self.r.randint(2, len(CHAIN) - 1)):
+            a, b = CHAIN[t], CHAIN[t + 1]
+            i, j = self.r.sample(INDICES, 2)
+            kav.append(f"[{b} = {a}[{i} := {a}[{j}]][{j} := {a}[{i}]]]")
+            smt.append(f"(= v_{b} (store (store v_{a} v_{i} (select v_{a} v_{j})) v_{j} (select v_{a} v_{i})))")
+        return " & ".join(kav), " ".join(smt)
+
     def atom(self):
         r = self.r
+        if self.kind == "swap":
+            return self.chain_atom()
         if self.kind == "int":
             return self.int_atom(INTS)
         if self.kind == "arr":
@@ -220,7 +246,7 @@ def typed_z3(lines):
     script = ["(set-logic ALL)"]
     script += [f"(declare-fun v_{x} () Real)" for x in INTS + INDICES + ["u", "w"]]
     script += [f"(assert (is_int v_{x}))" for x in INTS + INDICES]
-    script += [f"(declare-fun v_{a} () (Array Real Real))" for a in ARRAYS]
+    script += [f"(declare-fun v_{a} () (Array Real Real))" for a in ARRAYS + CHAIN]
     script += ["(declare-fun f_f (Real) Real)"]
     script += [f"(declare-fun b_{p} () Bool)" for p in PVARS]
     script += [f"(assert {a})" for a in lines] + ["(check-sat)"]
@@ -311,6 +337,8 @@ def run_one(kav, rnd, index, proofmode, tally, kind=None):
     for _ in range(rnd.randint(1, 4)):
         atom = typed_atom if typed else untyped_atom
         parts = [formula(gen, rnd, rnd.randint(0, 2), atom) for _ in range(rnd.randint(2, 7))]
+        if kind == "swap":
+            parts.insert(0, gen.chain())
         sats.append((" & ".join(k for k, _ in parts), "(and true " + " ".join(s for _, s in parts) + ")"))
     text = "sig " + ", ".join(INTS + INDICES) + " : int.\n" if typed else ""
     text += "".join(f"assert {k}.\n" for k, _ in context)
@@ -336,6 +364,8 @@ def run_one(kav, rnd, index, proofmode, tally, kind=None):
         if reply.startswith(":unsat"):
             if settled(judge(given + [smt]), "unsat", tally):
                 problems.append(f"sat {k + 1}: :unsat but z3 finds a model")
+            continue
+        if reply.startswith(":incomplete") and kind == "swap":
             continue
         m = re.match(r":sat s\d+\n:model (.*)", reply, re.S)
         if not m:
@@ -375,7 +405,11 @@ def main():
         for kind in ("int", "arr", "mix"):
             for mode in ("dep", "no"):
                 failed += not run_one(args.kav, typed_rnd, i, mode, tally, kind)
-    total = 2 * args.count + 6 * args.typed
+    swap_rnd = random.Random(f"swap {args.seed}")
+    for i in range(args.typed):
+        for mode in ("dep", "no"):
+            failed += not run_one(args.kav, swap_rnd, i, mode, tally, "swap")
+    total = 2 * args.count + 8 * args.typed
     print(f"{total - failed} of {total} scripts agree with z3; replies: {tally}")
     return 1 if failed else 0
 

@@ -193,14 +193,18 @@ void Lexbuf::advance(size_t n) {
   pos_ += n;
 }
 
-void Lexbuf::discard_buffered_line() {
-  for (;;) {
-    size_t nl = buf_.find('\n', pos_);
-    if (nl != std::string::npos) {
-      pos_ = nl + 1;
-      return;
-    }
+bool Lexbuf::skip_buffered_to_newline() {
+  size_t nl = buf_.find('\n', pos_);
+  if (nl == std::string::npos) {
     pos_ = buf_.size();
+    return false;
+  }
+  pos_ = nl + 1;
+  return true;
+}
+
+void Lexbuf::discard_buffered_line() {
+  while (!skip_buffered_to_newline()) {
     // A long line arrives in several chunks: go on with what the channel
     // has ready now, but never wait for more.
     if (fd_ < 0 || at_end_) return;
@@ -212,13 +216,7 @@ void Lexbuf::discard_buffered_line() {
 void Lexbuf::skip_overlong_line() {
   if (!overlong_) return;
   overlong_ = false;
-  for (;;) {
-    size_t nl = buf_.find('\n', pos_);
-    if (nl != std::string::npos) {
-      pos_ = nl + 1;
-      return;
-    }
-    pos_ = buf_.size();
+  while (!skip_buffered_to_newline()) {
     if (!fill()) return;
   }
 }

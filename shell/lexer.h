@@ -246,6 +246,9 @@ class Lexbuf {
  private:
   Lexbuf(int fd, bool owned, size_t chunk, std::string text, bool at_end);
   bool fill();
+  // Moves the read position past the next buffered newline; false, with
+  // everything buffered consumed, when the buffer holds none.
+  bool skip_buffered_to_newline();
 
   int fd_;
   bool owned_;

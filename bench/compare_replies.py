@@ -25,7 +25,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "oracle"))
 sys.path.insert(0, HERE)
-from assert_oracle import VARS, Gen, kav_atom  # noqa: E402
+from assert_oracle import Gen, commands_of, kav_atom  # noqa: E402
 from sat_oracle import formula, small_atom  # noqa: E402
 import families  # noqa: E402
 
@@ -34,25 +34,17 @@ SHOWS = "show.\nshow v.\nshow la.\nshow u.\nshow p.\n"
 
 
 def assert_script(rnd):
-    """An assertion script in the manner of the assertion oracle, with valid
-    and unsat queries between the assertions and show commands at the end."""
-    gen = Gen(rnd)
-    ints = [x for x in VARS if rnd.random() < 0.3] if rnd.random() < 0.5 else []
-    lines = ["sig " + ", ".join(ints) + " : int."] if ints else []
-    earlier = []
-    for _ in range(rnd.randint(4, 12)):
-        if earlier and rnd.random() < 0.25:
-            rel, a, b = rnd.choice(earlier)
-            weaker = {"<": "<=", ">": ">=", "=": rnd.choice(["<=", ">=", "="])}.get(rel, rel)
-            atoms = [(weaker, a, b)]
-        else:
-            atoms = [gen.atom() for _ in range(rnd.choice([1, 1, 1, 2, 3]))]
+    """An assertion script of the assertion oracle, with valid and unsat
+    queries between the assertions and show commands at the end."""
+
+    def query(gen, earlier, commands):
         if earlier and rnd.random() < 0.5:
             pool = earlier + [(FLIP[r], a, b) for r, a, b in earlier] + [gen.atom()]
-            query = [rnd.choice(pool) for _ in range(rnd.choice([1, 1, 2]))]
-            lines.append(rnd.choice(["valid", "unsat"]) + " " + ", ".join(map(kav_atom, query)) + ".")
-        earlier += atoms
-        lines.append("assert " + ", ".join(kav_atom(a) for a in atoms) + ".")
+            atoms = [rnd.choice(pool) for _ in range(rnd.choice([1, 1, 2]))]
+            commands.append(("query", rnd.choice(["valid", "unsat"]) + " " + ", ".join(map(kav_atom, atoms)) + "."))
+
+    _, commands = commands_of(rnd, query)
+    lines = ["assert " + ", ".join(map(kav_atom, c[1])) + "." if c[0] == "assert" else c[1] for c in commands]
     return "\n".join(lines) + "\n" + SHOWS
 
 

@@ -223,7 +223,11 @@ def z3(ints, atoms):
 TALLY = {":ok": 0, ":valid": 0, ":unsat": 0}
 
 
-def run_one(kav, rnd, index):
+def commands_of(rnd, before_assert=None):
+    """The integer variables and the commands of one random script: a sig
+    line when there are integers, then assertions, as (kind, text or atoms)
+    pairs. before_assert(gen, earlier, commands), when given, may add
+    commands before each assertion, knowing the atoms asserted so far."""
     gen = Gen(rnd)
     ints = [x for x in VARS if rnd.random() < 0.3] if rnd.random() < 0.5 else []
     commands = []
@@ -238,8 +242,16 @@ def run_one(kav, rnd, index):
             atoms = [(weaker, a, b)]
         else:
             atoms = [gen.atom() for _ in range(rnd.choice([1, 1, 1, 2, 3]))]
+        if before_assert:
+            before_assert(gen, earlier, commands)
         earlier += atoms
         commands.append(("assert", atoms))
+    return ints, commands
+
+
+def run_one(kav, rnd, index):
+    ints, commands = commands_of(rnd)
+    earlier = [a for kind, atoms in commands if kind == "assert" for a in atoms]
     text = "".join(c[1] + "\n" if c[0] == "sig" else "assert " + ", ".join(kav_atom(a) for a in c[1]) + ".\n" for c in commands)
     with tempfile.NamedTemporaryFile("w", suffix=".kav", delete=False) as f:
         f.write(text)

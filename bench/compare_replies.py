@@ -6,7 +6,8 @@ The scripts come from the generators of the oracles (random assertions over
 linear arithmetic and uninterpreted functions, with the valid and unsat
 queries of the prompt sessions; random sat commands over Boolean
 combinations of atoms), from a generator of reads and writes of arrays, and
-from the families of bench/families.py at small sizes. Every script runs in batch mode (a file, or the prompt reading
+from chains of pairs and injections, and from the families of
+bench/families.py at small sizes. Every script runs in batch mode (a file, or the prompt reading
 stdin) in both proof modes; assertion scripts end with show commands, so
 that the printed contexts, solution sets and partitions are compared too.
 
@@ -106,6 +107,64 @@ def array_script(rnd):
     return "\n".join(lines) + "\n" + SHOWS.replace("show la.\n", "show arr.\n")
 
 
+CHAIN_VARS = ["a", "b", "c", "x", "y", "z"]
+
+
+def chain_leaf(rnd):
+    r = rnd.random()
+    if r < 0.8:
+        return rnd.choice(CHAIN_VARS)
+    return rnd.choice(["0", "1", "f(a)", "car(x)", "outr(y)", "a :: b"])
+
+
+def chain_term(rnd):
+    """A chain of pairs, list cells and injections, mostly over variables,
+    as the equalities that name one sub-term per step meet them; now and
+    then a redex, a constant or a second compound argument."""
+    t = chain_leaf(rnd)
+    for _ in range(rnd.choice([1, 2, 3, 4, 6, 9, 14, 25])):
+        side = chain_leaf(rnd) if rnd.random() < 0.15 else rnd.choice(CHAIN_VARS)
+        k = rnd.randrange(16)
+        if k < 7:
+            t = f"{side} :: ({t})"
+        elif k == 7:
+            t = f"cons({side}, {t})"
+        elif k == 8:
+            t = f"cons({t}, {side})"
+        elif k == 9:
+            t = f"({side}, {t})"
+        elif k < 14:
+            t = f"{rnd.choice(['inl', 'inr'])}({t})"
+        else:
+            t = f"{rnd.choice(['outl', 'outr', 'car', 'cdr', 'hd', 'tl'])}({t})"
+    return t
+
+
+def chain_atom(gen, rnd):
+    x = rnd.choice(CHAIN_VARS + ["u", "w"])
+    rel = "=" if rnd.random() < 0.8 else "<>"
+    rhs = chain_term(rnd) if rnd.random() < 0.85 else rnd.choice(CHAIN_VARS)
+    return f"{x} {rel} {rhs}", ""
+
+
+def chain_script(rnd):
+    """Assertions, sat commands and queries over chains of pairs and
+    injections, then the solution sets of both theories."""
+    gen = Gen(rnd)
+    lines = []
+    for _ in range(rnd.randint(1, 6)):
+        k = rnd.random()
+        if k < 0.45:
+            lines.append(f"assert {chain_atom(gen, rnd)[0]}.")
+        elif k < 0.75:
+            parts = [formula(gen, rnd, rnd.randint(0, 2), chain_atom)[0]
+                     for _ in range(rnd.randint(1, 4))]
+            lines.append("sat " + " & ".join(parts) + ".")
+        else:
+            lines.append(f"{rnd.choice(['valid', 'unsat'])} {chain_atom(gen, rnd)[0]}.")
+    return "\n".join(lines) + "\nshow.\nshow v.\nshow p.\nshow cop.\n"
+
+
 def family_scripts():
     out = []
     for n in (5, 20, 60):
@@ -157,9 +216,9 @@ def main():
     rnd = random.Random(args.seed)
     scripts = family_scripts()
     while len(scripts) < args.count:
-        k = len(scripts) % 3
+        k = len(scripts) % 4
         scripts.append(assert_script(rnd) if k == 0 else sat_script(rnd) if k == 1 else
-                       array_script(rnd))
+                       array_script(rnd) if k == 2 else chain_script(rnd))
     diffs = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
         for d in ex.map(lambda p: compare(args.old, args.new, p[0], p[1]), enumerate(scripts)):

@@ -11,27 +11,28 @@ namespace kav {
 
 namespace {
 
+// Transparent, so that a told structure is looked up without being built.
 struct StructureHash {
+  using is_transparent = void;
   size_t operator()(const Atom::Structure& s) const {
-    auto mask = [](uint64_t h) { return static_cast<size_t>(h & 0x3FFFFFFFu); };
     switch (s.kind) {
       case Atom::Kind::TT:
-        return 0;
       case Atom::Kind::FF:
-        return 1;
+        return Atom::structure_hash(s.kind, 0, 0);
       case Atom::Kind::Equal:
-        return mask(static_cast<uint64_t>(s.a.hash()) + static_cast<uint64_t>(s.b.hash()) + 17);
       case Atom::Kind::Diseq:
-        return mask(static_cast<uint64_t>(s.a.hash()) + static_cast<uint64_t>(s.b.hash()) + 631);
+        return Atom::structure_hash(s.kind, s.a.hash(), s.b.hash());
       case Atom::Kind::Nonneg:
       case Atom::Kind::Pos:
-        return static_cast<size_t>(s.a.hash());
+        return Atom::structure_hash(s.kind, s.a.hash(), 0);
     }
     return 0;
   }
+  size_t operator()(const Atom::Told& t) const { return t.hash(); }
 };
 
 struct StructureEq {
+  using is_transparent = void;
   bool operator()(const Atom::Structure& x, const Atom::Structure& y) const {
     if (x.kind != y.kind) return false;
     switch (x.kind) {
@@ -47,6 +48,8 @@ struct StructureEq {
     }
     return false;
   }
+  bool operator()(const Atom::Structure& x, const Atom::Told& t) const { return t.matches(x); }
+  bool operator()(const Atom::Told& t, const Atom::Structure& x) const { return t.matches(x); }
 };
 
 struct PairHash {
@@ -59,9 +62,11 @@ struct PairHash {
 }  // namespace
 
 // The interning state. Records are never freed: an atom lives as long as the
-// process, and so do its terms.
+// process, and so do its terms. A told atom is in `told` instead of
+// `intern` until it is built; no atom, told or built, is eq to another.
 struct AtomTables {
   std::unordered_map<Atom::Structure, Atom, StructureHash, StructureEq> intern;
+  std::unordered_multimap<size_t, Atom::Record*> told;
   Dynarray<Atom> by_index = Dynarray<Atom>::make(2000);
   std::unordered_map<std::pair<long, long>, bool, PairHash> connected;
   Atom tt, ff;
@@ -80,11 +85,50 @@ struct AtomTables {
   Atom intern_new(const Atom::Structure& s) {
     auto it = intern.find(s);
     if (it != intern.end()) return it->second;
-    auto* r = new Atom::Record{s, static_cast<long>(by_index.length())};
+    if (!told.empty()) {
+      auto [lo, hi] = told.equal_range(StructureHash()(s));
+      for (auto j = lo; j != hi; ++j)
+        if (j->second->told->matches(s)) return build(j, s);
+    }
+    auto* r = new Atom::Record{s, static_cast<long>(by_index.length()), nullptr};
     Atom a(r);
     intern.emplace(s, a);
     by_index.add(a);
     return a;
+  }
+
+  long intern_told(std::unique_ptr<const Atom::Told> t) {
+    auto it = intern.find(*t);
+    if (it != intern.end()) return it->second.index();
+    const size_t h = t->hash();
+    auto [lo, hi] = told.equal_range(h);
+    for (auto j = lo; j != hi; ++j)
+      if (j->second->told->matches(*t)) return j->second->index;
+    auto* r =
+        new Atom::Record{Atom::Structure::tt(), static_cast<long>(by_index.length()), std::move(t)};
+    told.emplace(h, r);
+    by_index.add(Atom(r));
+    return r->index;
+  }
+
+  // The told atom at j, given its structure s (eq to the one told).
+  Atom build(std::unordered_multimap<size_t, Atom::Record*>::iterator j, const Atom::Structure& s) {
+    Atom::Record* r = j->second;
+    told.erase(j);
+    r->s = s;
+    r->told.reset();
+    Atom a(r);
+    intern.emplace(s, a);
+    return a;
+  }
+
+  Atom of_index(long i) {
+    Atom a = by_index.get(i);
+    if (!a.rec_->told) return a;
+    auto [lo, hi] = told.equal_range(a.rec_->told->hash());
+    for (auto j = lo; j != hi; ++j)
+      if (j->second == a.rec_) return build(j, a.rec_->told->build());
+    throw AssertFailure(__FILE__, __LINE__);
   }
 };
 
@@ -104,7 +148,27 @@ void Atom::init() {
 
 Atom Atom::of_atom(const Structure& a) { return tables().intern_new(a); }
 
-Atom Atom::of_index(long i) { return tables().by_index.get(i); }
+Atom Atom::of_index(long i) { return tables().of_index(i); }
+
+long Atom::of_told(std::unique_ptr<const Told> t) { return tables().intern_told(std::move(t)); }
+
+size_t Atom::structure_hash(Kind k, long ha, long hb) {
+  auto mask = [](uint64_t h) { return static_cast<size_t>(h & 0x3FFFFFFFu); };
+  switch (k) {
+    case Kind::TT:
+      return 0;
+    case Kind::FF:
+      return 1;
+    case Kind::Equal:
+      return mask(static_cast<uint64_t>(ha) + static_cast<uint64_t>(hb) + 17);
+    case Kind::Diseq:
+      return mask(static_cast<uint64_t>(ha) + static_cast<uint64_t>(hb) + 631);
+    case Kind::Nonneg:
+    case Kind::Pos:
+      return static_cast<size_t>(ha);
+  }
+  return 0;
+}
 
 Atom Atom::mk_true() { return tables().tt; }
 Atom Atom::mk_false() { return tables().ff; }

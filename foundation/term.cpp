@@ -207,6 +207,13 @@ Term Term::App::mk_app(const Sym& f, std::vector<Term> args) {
   return Term(Ref<const Node>(n));
 }
 
+long Term::App::hash_replaced(const Term& whole, const Term& part, const Term& by) {
+  uint32_t h = static_cast<uint32_t>(whole.hash());
+  h -= static_cast<uint32_t>(part.hash());
+  h += static_cast<uint32_t>(by.hash());
+  return static_cast<long>(h & 0x3FFFFFFFu);
+}
+
 std::pair<Sym, std::vector<Term>> Term::App::destruct(const Term& t) { return {t.sym(), t.args()}; }
 
 // Equality and orders.

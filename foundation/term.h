@@ -250,6 +250,12 @@ class Term {
     static Term mk_app(const Sym& f, std::vector<Term> args);
     // f applied to no arguments (hash = hash of f).
     static Term mk_const(const Sym& f) { return mk_app(f, {}); }
+    // The hash of the application `whole` with one occurrence of its proper
+    // sub-term `part` replaced by `by`, every application above it keeping
+    // its symbol and its other arguments. The hash of an application sums
+    // those of its arguments modulo 2^30, so the replacement costs nothing
+    // whatever the depth of `part`.
+    static long hash_replaced(const Term& whole, const Term& part, const Term& by);
     // (symbol, arguments); NotFound for a variable.
     static std::pair<Sym, std::vector<Term>> destruct(const Term& t);
     static const Sym& sym_of(const Term& t) { return t.sym(); }

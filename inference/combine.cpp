@@ -9,6 +9,7 @@
 #include "foundation/sys.h"
 #include "inference/arr.h"
 #include "inference/can.h"
+#include "inference/chain.h"
 #include "inference/combine_is.h"
 #include "inference/nl.h"
 #include "theories/apply.h"
@@ -406,6 +407,9 @@ void eval1(const Fact& fct) {
           Is::merge(st.th, e);
           return propagate();
         case Term::Status::Kind::Mixed:
+          if ((st.th == Th::p || st.th == Th::cop) &&
+              Chain::abstract_runs(fct, e, st.term, propagate))
+            return;
           return abstraction(fct, st.th, st.term);
       }
       return;

@@ -75,6 +75,48 @@ TEST_F(TermTest, ApplicationHashWrapsAndMasks) {
   EXPECT_EQ(big[0].hash(), big[0].sym().hash());
 }
 
+// The hash of a term with one sub-term replaced, without the term: judged by
+// the hash of the term rebuilt around the replacement, at every depth of a
+// nest of applications of arities 1 to 5 whose other arguments include
+// constants of large hashes, so that the sums wrap.
+TEST_F(TermTest, HashOfAReplacementWithoutRebuilding) {
+  std::vector<Term> big;
+  for (int i = 1; big.size() < 4; ++i) {
+    std::string bits;
+    for (int b = i; b > 0; b >>= 1) bits += (b & 1) ? '1' : '0';
+    Sym c = Sym::Bv::mk_const(Bitv::from_string(bits + "1"));
+    if (c.hash() >= (1L << 29) + (1L << 28)) big.push_back(cnst(c));
+  }
+  const std::vector<Sym> syms = {fsym("f"), fsym("g"), fsym("h")};
+  // nodes[i] is an application of arity 1 + i % 5 holding nodes[i + 1] at
+  // position i % (arity); the deepest is the constant big[0].
+  const size_t depth = 12;
+  std::vector<Term> nodes(depth + 1);
+  std::vector<size_t> pos(depth);
+  nodes[depth] = big[0];
+  for (size_t i = depth; i-- > 0;) {
+    const size_t arity = 1 + i % 5;
+    pos[i] = i % arity;
+    std::vector<Term> args;
+    for (size_t j = 0; j < arity; ++j)
+      args.push_back(j == pos[i] ? nodes[i + 1]
+                     : j % 2     ? big[1 + j % 3]
+                                 : var("y" + std::to_string(j)));
+    nodes[i] = app(syms[i % 3], args);
+  }
+  for (const Term& by : {var("x"), big[3], app(syms[0], {big[2], var("z")})}) {
+    for (size_t d = 1; d <= depth; ++d) {
+      Term c = by;
+      for (size_t i = d; i-- > 0;) {
+        std::vector<Term> args = nodes[i].args();
+        args[pos[i]] = c;
+        c = app(nodes[i].sym(), args);
+      }
+      EXPECT_EQ(Term::App::hash_replaced(nodes[0], nodes[d], by), c.hash()) << d;
+    }
+  }
+}
+
 TEST_F(TermTest, VariableCountersAndInterning) {
   const long before = Term::Var::Index::current;
   Term x = var("x");

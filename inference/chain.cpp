@@ -19,10 +19,12 @@ namespace Chain {
 
 namespace {
 
-// The left side of the equality and the nodes of its chain, from the right
-// side down; next[i] is the position of node i + 1 among the arguments of
-// node i, and start[i] the first node of the run of node i.
+// The kind of the atom (Equal or Diseq), its left side and the nodes of
+// its chain, from the right side down; next[i] is the position of node
+// i + 1 among the arguments of node i, and start[i] the first node of the
+// run of node i.
 struct Spine : RefCounted {
+  Atom::Kind kind;
   Term lhs;
   std::vector<Term> nodes;
   std::vector<size_t> next;
@@ -77,19 +79,20 @@ Term rebuild(const Spine& s, size_t i, size_t d, const Term& x) {
   return c;
 }
 
-// The atom lhs = (the chain with node d replaced by x), as Atom::mk_equal
-// builds it: the variable on the left.
+// The equality or disequality of lhs and the chain with node d replaced by
+// x, as Atom::mk_equal and Atom::mk_diseq build it: the variable on the
+// left.
 class Step : public Atom::Told {
  public:
   Step(Ref<const Spine> s, size_t d, Term x) : s_(std::move(s)), d_(d), x_(std::move(x)) {}
 
   size_t hash() const override {
     const long h = Term::App::hash_replaced(s_->nodes[0], s_->nodes[d_], x_);
-    return Atom::structure_hash(Atom::Kind::Equal, s_->lhs.hash(), h);
+    return Atom::structure_hash(s_->kind, s_->lhs.hash(), h);
   }
 
   bool matches(const Atom::Structure& a) const override {
-    if (a.kind != Atom::Kind::Equal || !Term::eq(a.a, s_->lhs)) return false;
+    if (a.kind != s_->kind || !Term::eq(a.a, s_->lhs)) return false;
     Term c = a.b;
     for (size_t i = 0; i < d_; ++i) {
       const Term& u = s_->nodes[i];
@@ -106,7 +109,9 @@ class Step : public Atom::Told {
   bool matches(const Atom::Told& o) const override {
     const Step* t = dynamic_cast<const Step*>(&o);
     if (!t) return o.matches(build());
-    if (d_ != t->d_ || !Term::eq(x_, t->x_) || !Term::eq(s_->lhs, t->s_->lhs)) return false;
+    if (s_->kind != t->s_->kind || d_ != t->d_ || !Term::eq(x_, t->x_) ||
+        !Term::eq(s_->lhs, t->s_->lhs))
+      return false;
     if (s_->nodes[0].same(t->s_->nodes[0])) return true;
     for (size_t i = 0; i < d_; ++i) {
       const Term& u = s_->nodes[i];
@@ -120,9 +125,7 @@ class Step : public Atom::Told {
     return true;
   }
 
-  Atom::Structure build() const override {
-    return Atom::Structure::equal(s_->lhs, rebuild(*s_, 0, d_, x_));
-  }
+  Atom::Structure build() const override { return {s_->kind, s_->lhs, rebuild(*s_, 0, d_, x_)}; }
 
  private:
   Ref<const Spine> s_;
@@ -136,17 +139,21 @@ std::pair<Term, Jst> name(Th i, const Term& t) {
 
 }  // namespace
 
-bool abstract_runs(const Fact& fct, const Fact::Equal& e, const Term& t0, void (*propagate)()) {
-  if (!Infsys::g.facts().is_empty() || !e.lhs.is_var() || !e.rhs.is_app()) return false;
-  if (!is_chain_sym(e.rhs.sym())) return false;
-  std::optional<Spine> found = spine_of(e.rhs);
+bool abstract_runs(const Fact& fct, const Term& lhs, const Term& rhs, const Term& t0,
+                   void (*propagate)()) {
+  const Atom::Kind kind = fct.atom().kind();
+  if (kind != Atom::Kind::Equal && kind != Atom::Kind::Diseq) return false;
+  if (!Infsys::g.facts().is_empty() || !lhs.is_var() || !rhs.is_app()) return false;
+  if (!is_chain_sym(rhs.sym())) return false;
+  std::optional<Spine> found = spine_of(rhs);
   if (!found || found->start.back() == 0) return false;
   if (!found->nodes[found->start.back()].same(t0)) return false;
-  found->lhs = e.lhs;
+  found->kind = kind;
+  found->lhs = lhs;
   const Ref<const Spine> s = make_ref<Spine>(std::move(*found));
   // The loop's map of the atom instantiates its sides in the order the atom
   // has them; the atoms it makes have the variable on the left.
-  bool var_first = fct.atom().atom().a.same(e.lhs);
+  bool var_first = fct.atom().atom().a.same(lhs);
   Jst rho = fct.jst();
   size_t d = s->nodes.size();
   Term x;
@@ -161,7 +168,12 @@ bool abstract_runs(const Fact& fct, const Fact::Equal& e, const Term& t0, void (
     Atom::of_told(std::make_unique<Step>(s, d, x));
     const bool pending = !Infsys::p.equal().is_empty() || !Infsys::p.diseq().is_empty();
     const bool done = pending || s->start[d - 1] == 0;
-    if (done) Infsys::g.put(Fact(Atom::mk_equal(s->lhs, rebuild(*s, 0, d, x)), rho));
+    if (done) {
+      const Term c = rebuild(*s, 0, d, x);
+      Atom built =
+          kind == Atom::Kind::Equal ? Atom::mk_equal(s->lhs, c) : Atom::mk_diseq(s->lhs, c);
+      Infsys::g.put(Fact(built, rho));
+    }
     propagate();
     if (done) return true;
     Sys::check_break();

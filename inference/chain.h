@@ -8,11 +8,11 @@
 // loop's first offender is the top of the lowest run, and naming it makes
 // the top of the run above the next one, up to the run at the root. At
 // each step the loop rebuilds the whole chain around the new name and
-// interns the equality's new atom, which makes the processing of an
-// equality with a chain of n runs cost n^2 in time and in memory. Here
-// each step costs its run: the sub-term to name is built from its run
-// alone, and the equality's atom is told (`Atom::Told`) rather than built,
-// so it takes the index that the loop would give it without its terms.
+// interns the fact's new atom, which makes the processing of an equality
+// or disequality with a chain of n runs cost n^2 in time and in memory.
+// Here each step costs its run: the sub-term to name is built from its run
+// alone, and the fact's atom is told (`Atom::Told`) rather than built, so
+// it takes the index that the loop would give it without its terms.
 //
 // The canonizers of pairs and injections look only at the top symbols of
 // their arguments, and a variable is never one of their redexes: a chain
@@ -25,18 +25,19 @@
 namespace kav {
 namespace Chain {
 
-// Runs the combination loop's steps on the equality fct, just taken from
-// the pending input, while they are abstractions of the runs of a chain:
-// e is fct oriented (Fact::Equal::make), classified Mixed with the
-// offender t. Names, stores,
-// atoms, justifications and the calls of propagate (the loop's
-// propagation) are those of the loop. Ends by putting the equality, built,
-// into the pending input, where the loop would have it: when its right
-// side is down to the run at the root, or when the partition has
-// something to propagate (which may change the pending input). false,
-// having done nothing, when e is no variable equal to a chain of two runs
-// or more whose lowest run starts at t, or other facts are pending.
-bool abstract_runs(const Fact& fct, const Fact::Equal& e, const Term& t, void (*propagate)());
+// Runs the combination loop's steps on fct, an equality or disequality just
+// taken from the pending input, while they are abstractions of the runs of
+// a chain: lhs and rhs are its sides as the loop orients them, and the loop
+// classified them Mixed with the offender t. Names, stores, atoms,
+// justifications and the calls of propagate (the loop's propagation) are
+// those of the loop. Ends by putting the fact, built, into the pending
+// input, where the loop would have it: when its right side is down to the
+// run at the root, or when the partition has something to propagate (which
+// may change the pending input). false, having done nothing, when lhs is
+// no variable or rhs no chain of two runs or more whose lowest run starts
+// at t, or when other facts are pending.
+bool abstract_runs(const Fact& fct, const Term& lhs, const Term& rhs, const Term& t,
+                   void (*propagate)());
 
 }  // namespace Chain
 }  // namespace kav

@@ -6,10 +6,11 @@ The scripts come from the generators of the oracles (random assertions over
 linear arithmetic and uninterpreted functions, with the valid and unsat
 queries of the prompt sessions; random sat commands over Boolean
 combinations of atoms), from a generator of reads and writes of arrays, and
-from chains of pairs and injections, and from the families of
-bench/families.py at small sizes. Every script runs in batch mode (a file, or the prompt reading
-stdin) in both proof modes; assertion scripts end with show commands, so
-that the printed contexts, solution sets and partitions are compared too.
+from a generator of chains of pairs, list cells and injections, and from
+the families of bench/families.py at small sizes. Every script runs in batch
+mode (a file, or the prompt reading stdin) in both proof modes; assertion
+scripts end with show commands, so that the printed contexts, solution sets
+and partitions are compared too.
 
     bench/compare_replies.py OLD_KAV NEW_KAV [--count N] [--seed S] [--jobs J]
 
@@ -111,8 +112,7 @@ CHAIN_VARS = ["a", "b", "c", "x", "y", "z"]
 
 
 def chain_leaf(rnd):
-    r = rnd.random()
-    if r < 0.8:
+    if rnd.random() < 0.8:
         return rnd.choice(CHAIN_VARS)
     return rnd.choice(["0", "1", "f(a)", "car(x)", "outr(y)", "a :: b"])
 
@@ -141,6 +141,8 @@ def chain_term(rnd):
 
 
 def chain_atom(gen, rnd):
+    """An equality or disequality of a variable and a chain, in the form of
+    the atoms of the formula generator (kav text, no SMT-LIB text)."""
     x = rnd.choice(CHAIN_VARS + ["u", "w"])
     rel = "=" if rnd.random() < 0.8 else "<>"
     rhs = chain_term(rnd) if rnd.random() < 0.85 else rnd.choice(CHAIN_VARS)

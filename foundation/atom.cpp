@@ -11,7 +11,7 @@ namespace kav {
 
 namespace {
 
-// Transparent, so that a told structure is looked up without being built.
+// Transparent, so that a described structure is looked up without being built.
 struct StructureHash {
   using is_transparent = void;
   size_t operator()(const Atom::Structure& s) const {
@@ -28,7 +28,7 @@ struct StructureHash {
     }
     return 0;
   }
-  size_t operator()(const Atom::Told& t) const { return t.hash(); }
+  size_t operator()(const Atom::Described& t) const { return t.hash(); }
 };
 
 struct StructureEq {
@@ -48,8 +48,8 @@ struct StructureEq {
     }
     return false;
   }
-  bool operator()(const Atom::Structure& x, const Atom::Told& t) const { return t.matches(x); }
-  bool operator()(const Atom::Told& t, const Atom::Structure& x) const { return t.matches(x); }
+  bool operator()(const Atom::Structure& x, const Atom::Described& t) const { return t.matches(x); }
+  bool operator()(const Atom::Described& t, const Atom::Structure& x) const { return t.matches(x); }
 };
 
 struct PairHash {
@@ -62,11 +62,11 @@ struct PairHash {
 }  // namespace
 
 // The interning state. Records are never freed: an atom lives as long as the
-// process, and so do its terms. A told atom is in `told` instead of
-// `intern` until it is built; no atom, told or built, is eq to another.
+// process, and so do its terms. A described atom is in `described` instead of
+// `intern` until it is built; no atom, described or built, is eq to another.
 struct AtomTables {
   std::unordered_map<Atom::Structure, Atom, StructureHash, StructureEq> intern;
-  std::unordered_multimap<size_t, Atom::Record*> told;
+  std::unordered_multimap<size_t, Atom::Record*> described;
   Dynarray<Atom> by_index = Dynarray<Atom>::make(2000);
   std::unordered_map<std::pair<long, long>, bool, PairHash> connected;
   Atom tt, ff;
@@ -85,10 +85,10 @@ struct AtomTables {
   Atom intern_new(const Atom::Structure& s) {
     auto it = intern.find(s);
     if (it != intern.end()) return it->second;
-    if (!told.empty()) {
-      auto [lo, hi] = told.equal_range(StructureHash()(s));
+    if (!described.empty()) {
+      auto [lo, hi] = described.equal_range(StructureHash()(s));
       for (auto j = lo; j != hi; ++j)
-        if (j->second->told->matches(s)) return build(j, s);
+        if (j->second->described->matches(s)) return build(j, s);
     }
     auto* r = new Atom::Record{s, static_cast<long>(by_index.length()), nullptr};
     Atom a(r);
@@ -97,26 +97,26 @@ struct AtomTables {
     return a;
   }
 
-  long intern_told(std::unique_ptr<const Atom::Told> t) {
+  long intern_described(std::unique_ptr<const Atom::Described> t) {
     auto it = intern.find(*t);
     if (it != intern.end()) return it->second.index();
     const size_t h = t->hash();
-    auto [lo, hi] = told.equal_range(h);
+    auto [lo, hi] = described.equal_range(h);
     for (auto j = lo; j != hi; ++j)
-      if (j->second->told->matches(*t)) return j->second->index;
+      if (j->second->described->matches(*t)) return j->second->index;
     auto* r =
         new Atom::Record{Atom::Structure::tt(), static_cast<long>(by_index.length()), std::move(t)};
-    told.emplace(h, r);
+    described.emplace(h, r);
     by_index.add(Atom(r));
     return r->index;
   }
 
-  // The told atom at j, given its structure s (eq to the one told).
+  // The described atom at j, given its structure s (eq to the one described).
   Atom build(std::unordered_multimap<size_t, Atom::Record*>::iterator j, const Atom::Structure& s) {
     Atom::Record* r = j->second;
-    told.erase(j);
+    described.erase(j);
     r->s = s;
-    r->told.reset();
+    r->described.reset();
     Atom a(r);
     intern.emplace(s, a);
     return a;
@@ -124,10 +124,10 @@ struct AtomTables {
 
   Atom of_index(long i) {
     Atom a = by_index.get(i);
-    if (!a.rec_->told) return a;
-    auto [lo, hi] = told.equal_range(a.rec_->told->hash());
+    if (!a.rec_->described) return a;
+    auto [lo, hi] = described.equal_range(a.rec_->described->hash());
     for (auto j = lo; j != hi; ++j)
-      if (j->second == a.rec_) return build(j, a.rec_->told->build());
+      if (j->second == a.rec_) return build(j, a.rec_->described->build());
     throw AssertFailure(__FILE__, __LINE__);
   }
 };
@@ -150,7 +150,9 @@ Atom Atom::of_atom(const Structure& a) { return tables().intern_new(a); }
 
 Atom Atom::of_index(long i) { return tables().of_index(i); }
 
-long Atom::of_told(std::unique_ptr<const Told> t) { return tables().intern_told(std::move(t)); }
+long Atom::of_described(std::unique_ptr<const Described> t) {
+  return tables().intern_described(std::move(t));
+}
 
 size_t Atom::structure_hash(Kind k, long ha, long hb) {
   auto mask = [](uint64_t h) { return static_cast<size_t>(h & 0x3FFFFFFFu); };

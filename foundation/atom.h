@@ -61,7 +61,7 @@ class Atom {
   static long index_of(const Atom& x) { return x.index(); }
   // The interned atom of structure a, interned as it is if new.
   static Atom of_atom(const Structure& a);
-  // The atom of index i, built first if it was only told; Dynarray::
+  // The atom of index i, built first if it was only described; Dynarray::
   // InvalidArg (i, "get", "index") when none.
   static Atom of_index(long i);
   // A structure given by a description instead of by its terms. Naming the
@@ -69,23 +69,23 @@ class Atom {
   // differing from the one before in one place: building every one would
   // cost the whole term per step, and keeping them all the square of its
   // size.
-  class Told {
+  class Described {
    public:
-    virtual ~Told() = default;
-    // The hash that `structure_hash` gives the structure told.
+    virtual ~Described() = default;
+    // The hash that `structure_hash` gives the structure described.
     virtual size_t hash() const = 0;
-    // The structure told is eq to s: the same kind and eq sides, in order.
+    // The structure described is eq to s: the same kind and eq sides, in order.
     virtual bool matches(const Structure& s) const = 0;
-    // The structures told by this and by o are eq.
-    virtual bool matches(const Told& o) const = 0;
-    // The structure told, built.
+    // The structures described by this and by o are eq.
+    virtual bool matches(const Described& o) const = 0;
+    // The structure described, built.
     virtual Structure build() const = 0;
   };
-  // The index that `of_atom` would give the structure t tells: that of the
-  // atom, told or built, that is eq to it, else the next index. A new atom
-  // keeps t instead of terms until `of_index` asks for it or an eq
+  // The index that `of_atom` would give the structure t describes: that of
+  // the atom, described or built, that is eq to it, else the next index. A
+  // new atom keeps t instead of terms until `of_index` asks for it or an eq
   // structure is interned built; it is built then, once.
-  static long of_told(std::unique_ptr<const Told> t);
+  static long of_described(std::unique_ptr<const Described> t);
   // The intern table's hash of a structure of kind k whose sides hash to ha
   // and hb (hb is ignored for the kinds with one side, both for TT and FF).
   static size_t structure_hash(Kind k, long ha, long hb);
@@ -250,8 +250,8 @@ class Atom {
   struct Record {
     Structure s;
     long index;
-    // Set while the atom is only told; s is then a placeholder.
-    std::unique_ptr<const Told> told;
+    // Set while the atom is only described; s is then a placeholder.
+    std::unique_ptr<const Described> described;
   };
 
  private:

@@ -82,7 +82,7 @@ Term rebuild(const Spine& s, size_t i, size_t d, const Term& x) {
 // The equality or disequality of lhs and the chain with node d replaced by
 // x, as Atom::mk_equal and Atom::mk_diseq build it: the variable on the
 // left.
-class Step : public Atom::Told {
+class Step : public Atom::Described {
  public:
   Step(Ref<const Spine> s, size_t d, Term x) : s_(std::move(s)), d_(d), x_(std::move(x)) {}
 
@@ -106,7 +106,7 @@ class Step : public Atom::Told {
     return Term::eq(c, x_);
   }
 
-  bool matches(const Atom::Told& o) const override {
+  bool matches(const Atom::Described& o) const override {
     const Step* t = dynamic_cast<const Step*>(&o);
     if (!t) return o.matches(build());
     if (s_->kind != t->s_->kind || d_ != t->d_ || !Term::eq(x_, t->x_) ||
@@ -165,7 +165,7 @@ bool abstract_runs(const Fact& fct, const Term& lhs, const Term& rhs, const Term
     var_first = true;
     d = a;
     x = y;
-    Atom::of_told(std::make_unique<Step>(s, d, x));
+    Atom::of_described(std::make_unique<Step>(s, d, x));
     const bool pending = !Infsys::p.equal().is_empty() || !Infsys::p.diseq().is_empty();
     const bool done = pending || s->start[d - 1] == 0;
     if (done) {

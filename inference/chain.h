@@ -11,8 +11,9 @@
 // interns the fact's new atom, which makes the processing of an equality
 // or disequality with a chain of n runs cost n^2 in time and in memory.
 // Here each step costs its run: the sub-term to name is built from its run
-// alone, and the fact's atom is told (`Atom::Told`) rather than built, so
-// it takes the index that the loop would give it without its terms.
+// alone, and the fact's atom is described (`Atom::Described`) rather than
+// built, so it takes the index that the loop would give it without its
+// terms.
 //
 // The canonizers of pairs and injections look only at the top symbols of
 // their arguments, and a variable is never one of their redexes: a chain

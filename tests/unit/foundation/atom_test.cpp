@@ -66,8 +66,8 @@ TEST_F(AtomTest, InterningGivesDenseIndexes) {
   EXPECT_THROW(Atom::of_index(b.index() + 1000000), Dynarray<Atom>::InvalidArg);
 }
 
-// An equality told by a structure it keeps, counting how often it is built.
-class Kept : public Atom::Told {
+// An equality described by a structure it keeps, counting how often it is built.
+class Kept : public Atom::Described {
  public:
   Kept(Term a, Term b, int* builds) : s_(Atom::Structure::equal(a, b)), builds_(builds) {}
   size_t hash() const override {
@@ -76,7 +76,7 @@ class Kept : public Atom::Told {
   bool matches(const Atom::Structure& o) const override {
     return o.kind == s_.kind && Term::eq(o.a, s_.a) && Term::eq(o.b, s_.b);
   }
-  bool matches(const Atom::Told& o) const override { return o.matches(s_); }
+  bool matches(const Atom::Described& o) const override { return o.matches(s_); }
   Atom::Structure build() const override {
     ++*builds_;
     return s_;
@@ -87,31 +87,31 @@ class Kept : public Atom::Told {
   int* builds_;
 };
 
-// A told atom takes the index that interning the structure built would
-// give, is found by the built structure and by another telling of it, and
+// A described atom takes the index that interning the structure built would
+// give, is found by the built structure and by another description of it, and
 // is built once, when asked for by index.
-TEST_F(AtomTest, ToldAtomsTakeTheIndexesOfBuiltOnes) {
+TEST_F(AtomTest, DescribedAtomsTakeTheIndexesOfBuiltOnes) {
   Sym f = fsym("f");
   Term x = var("tx"), y = var("ty");
   int builds = 0;
-  auto told = [&builds](Term a, Term b) {
-    return Atom::of_told(std::make_unique<Kept>(std::move(a), std::move(b), &builds));
+  auto described = [&builds](Term a, Term b) {
+    return Atom::of_described(std::make_unique<Kept>(std::move(a), std::move(b), &builds));
   };
   const long first = Atom::mk_nonneg(x).index();
   // x = f(y) and y = f(x) have the same hash.
-  const long i = told(x, app(f, {y}));
-  const long j = told(y, app(f, {x}));
+  const long i = described(x, app(f, {y}));
+  const long j = described(y, app(f, {x}));
   EXPECT_EQ(i, first + 1);
   EXPECT_EQ(j, first + 2);
-  EXPECT_EQ(told(x, app(f, {y})), i);
+  EXPECT_EQ(described(x, app(f, {y})), i);
   EXPECT_EQ(Atom::mk_pos(x).index(), first + 3);
   EXPECT_EQ(builds, 0);
 
-  // Interned built, the told atom keeps its index and has the structure.
+  // Interned built, the described atom keeps its index and has the structure.
   Atom a = Atom::mk_equal(x, app(f, {y}));
   EXPECT_EQ(a.index(), i);
   EXPECT_EQ(Atom::to_string(a), "tx = f(ty)");
-  EXPECT_EQ(told(x, app(f, {y})), i);
+  EXPECT_EQ(described(x, app(f, {y})), i);
   EXPECT_EQ(builds, 0);
 
   // Asked for by index, the other one is built, once.
@@ -119,13 +119,13 @@ TEST_F(AtomTest, ToldAtomsTakeTheIndexesOfBuiltOnes) {
   EXPECT_EQ(Atom::to_string(b), "ty = f(tx)");
   EXPECT_TRUE(Atom::equal(Atom::of_index(j), b));
   EXPECT_TRUE(Atom::equal(Atom::mk_equal(y, app(f, {x})), b));
-  EXPECT_EQ(told(y, app(f, {x})), j);
+  EXPECT_EQ(described(y, app(f, {x})), j);
   EXPECT_EQ(builds, 1);
 
-  // An atom interned built first is found by telling.
+  // An atom interned built first is found by its description.
   Atom c = Atom::mk_equal(y, app(f, {y}));
   EXPECT_EQ(c.index(), first + 4);
-  EXPECT_EQ(told(y, app(f, {y})), c.index());
+  EXPECT_EQ(described(y, app(f, {y})), c.index());
   EXPECT_EQ(builds, 1);
 }
 

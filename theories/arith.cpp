@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -150,12 +151,10 @@ Term mk_zero() { return mk_num(Q::zero()); }
 Term mk_one() { return mk_num(Q::one()); }
 Term mk_two() { return mk_num(Q::two()); }
 
-Term mk_monomial(const Q& q, const Term& x) {
-  if (Q::is_zero(q)) return mk_zero();
-  if (Q::is_one(q)) return x;
-  if (is_num(x)) return mk_num(q * num_value(x));
-  const Sym f = Sym::Arith::mk_multq(q);
-  if (!x.is_var()) return Term::App::mk_app(f, {x});
+namespace {
+
+// The shared monomial f(x) over a variable x, f a Multq symbol.
+Term var_monomial(const Sym& f, const Term& x) {
   KAV_ASSERT(var_monomials != nullptr && "Arith.init has not run");
   std::vector<Term>& ms = (*var_monomials)[x.id()];
   for (const Term& m : ms)
@@ -163,6 +162,17 @@ Term mk_monomial(const Q& q, const Term& x) {
   Term m = Term::App::mk_app(f, {x});
   ms.push_back(m);
   return m;
+}
+
+}  // namespace
+
+Term mk_monomial(const Q& q, const Term& x) {
+  if (Q::is_zero(q)) return mk_zero();
+  if (Q::is_one(q)) return x;
+  if (is_num(x)) return mk_num(q * num_value(x));
+  const Sym f = Sym::Arith::mk_multq(q);
+  if (!x.is_var()) return Term::App::mk_app(f, {x});
+  return var_monomial(f, x);
 }
 
 Term mk_polynomial(const Q& c, std::span<const Term> ms) {
@@ -183,8 +193,16 @@ Term mk_multq(const Q& q, const Term& a) {
   std::span<const Term> ms = monomials(a);
   std::vector<Term> out;
   out.reserve(ms.size());
-  for (const Term& m : ms)
-    out.push_back(mk_monomial(q * coefficient_of_mono(m), variable_of_mono(m)));
+  // A variable with coefficient 1 becomes q·x: no product to compute.
+  std::optional<Sym> scaled;
+  for (const Term& m : ms) {
+    if (m.is_var()) {
+      if (!scaled) scaled = Sym::Arith::mk_multq(q);
+      out.push_back(var_monomial(*scaled, m));
+    } else {
+      out.push_back(mk_monomial(q * coefficient_of_mono(m), variable_of_mono(m)));
+    }
+  }
   return mk_polynomial(q * constant_of(a), out);
 }
 

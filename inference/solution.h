@@ -279,14 +279,16 @@ class Make {
     }
   }
   // x's pairs with the variables of b entered into the index, the implicit
-  // ones only marked.
+  // ones only marked; x is then among the scanned rows when it left some
+  // pair out.
   void index_add(const Term& x, const Term& b);
   // The scanned x whose right-hand side contains y, added to acc.
   Term::Var::Set scan(const Term& y, Term::Var::Set acc) const;
 
   Term::Var::Map<Fact::Equal> find_;
   Use dep_;
-  // The left sides of the scanned rows.
+  // The left sides of the scanned rows that may hold an implicit pair
+  // (those whose right side mentions no implicit variable need no scan).
   Term::Var::Set scanned_;
   // The variables that were ever a left side, and the implicit variables
   // that some scanned row ever mentioned, in any set of this instance.
@@ -434,7 +436,6 @@ void Make<Ext>::add(const Fact::Equal& e) {
     return;
   }
   index_add(x, e.rhs);
-  if (is_scanned(x)) scanned_ = scanned_.add(x);
   find_ = find_.add(x, e);
   inv_add(x, e.rhs);
   ext_ = Ext::update(ext_, e);
@@ -447,15 +448,18 @@ void Make<Ext>::index_add(const Term& x, const Term& b) {
     return;
   }
   if constexpr (kPartial) {
+    bool left_out = false;
     Term::iter_once(
         [&](const Term& y) {
           if (Ext::implicit(y)) {
             implicit_.mark(y);
+            left_out = true;
           } else {
             dep_ = dep_.add1(x, y);
           }
         },
         b);
+    if (left_out) scanned_ = scanned_.add(x);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "inference/la.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,6 +74,18 @@ Term::Var::Set La::ZeroIdx::update(const T& zs, const Eqn& e) {
 
 Term::Var::Set La::ZeroIdx::restrict(const T& zs, const Eqn& e) {
   return is_slack(e.lhs) ? zs.remove(e.lhs) : zs;
+}
+
+bool La::ZeroIdx::occurs(const Term& y, const Term& b) {
+  std::span<const Term> ms = Arith::monomials(b);
+  // Leaves that are applications sort after the variables and may hold y
+  // below them; over variable leaves alone, the decreasing order of the
+  // monomials allows a binary search.
+  if (ms.empty() || !Arith::variable_of_mono(ms.back()).is_var()) return Term::subterm(y, b);
+  auto it = std::lower_bound(ms.begin(), ms.end(), y, [](const Term& m, const Term& v) {
+    return Term::cmp(Arith::variable_of_mono(m), v) > 0;
+  });
+  return it != ms.end() && Arith::variable_of_mono(*it).same(y);
 }
 
 std::optional<Fact::Equal> La::equation(const Term& x) {
@@ -693,9 +706,11 @@ std::pair<Mpa::Q, Fact::Equal> La::gain(const Term& x) {
   return *best;
 }
 
+// The T rows are indexed under every variable; the R rows, skipped here,
+// may be missing from a slack's entry.
 std::vector<Fact::Equal> La::Negdep::rows(const Term& x) {
   std::vector<Eqn> out;
-  for (const Term& k : s.dep(x)) {
+  for (const Term& k : s.indexed_dep(x)) {
     std::optional<Eqn> e = equation(k);
     if (e && is_slack(e->lhs) && occurs_negatively(x, *e)) out.push_back(*e);
   }
@@ -715,7 +730,7 @@ Fact::Equal La::Negdep::choose(const Term& x) {
 }
 
 bool La::is_unbounded(const Term& x) {
-  for (const Term& k : s.dep(x)) {
+  for (const Term& k : s.indexed_dep(x)) {
     std::optional<Eqn> e = equation(k);
     if (e != std::nullopt && is_slack(e->lhs) && occurs_negatively(x, *e)) return false;
   }

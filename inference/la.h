@@ -69,6 +69,14 @@ class La {
     static T update(const T& zs, const Eqn& e);
     // x removed when x is a slack.
     static T restrict(const T& zs, const Eqn& e);
+    // The R rows (left side not a slack) keep their slacks out of the
+    // dependency index: a chain of constraints over unrestricted variables
+    // solves each new variable over all earlier slacks, and those rows are
+    // only ever looked up by a slack when it gets solved.
+    static bool scanned(const Term& x) { return !(x.is_var() && Term::Var::is_slack(x)); }
+    static bool implicit(const Term& y) { return y.is_var() && Term::Var::is_slack(y); }
+    // The variable y is a variable of the polynomial b.
+    static bool occurs(const Term& y, const Term& b);
   };
 
   // The solution set of linear arithmetic, the theory state of the

@@ -14,6 +14,14 @@
 // - `Make<Ext>` is generic over the extension policy Ext: `using T`, `pp`,
 //   `empty`, `update(value, new equation)` and `restrict(value, removed
 //   equation)`; `Set` is the instance without extension.
+// - An extension may keep some pairs of the index implicit (`PartialIndex`):
+//   a variable y with `Ext::implicit(y)` in the right-hand side of an x with
+//   `Ext::scanned(x)` is not stored under y; y is only marked (for all sets
+//   of the instance) as having been left out, and `dep` finds those x again
+//   by scanning the rows of the scanned left sides with `Ext::occurs`. A
+//   dense family of rows (every new row mentioning every earlier parameter)
+//   then costs its rows, not a path copy per parameter and row in every
+//   kept version of the set.
 // - A solution set is a value of persistent maps: copying it is O(1), and
 //   an update changes only the value it is called on, never a copy taken
 //   earlier, so a set that a logical context holds cannot change. `eq` is
@@ -24,6 +32,9 @@
 //   the partition.
 #pragma once
 
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -88,6 +99,36 @@ class Use {
   Term::Var::Map<Entry> m_;
 };
 
+// A set of variables by their index that only grows, shared by every
+// solution set of one instance: a quick negative answer for questions
+// about the variables that no set has ever marked. Answers nothing about a
+// particular set by itself.
+class VarMarks {
+ public:
+  bool has(const Term& x) const {
+    const auto i = static_cast<std::size_t>(x.index());
+    return i < bits_.size() && bits_[i];
+  }
+  void mark(const Term& x) {
+    const auto i = static_cast<std::size_t>(x.index());
+    if (i >= bits_.size()) bits_.resize(std::max(2 * bits_.size(), i + 1), false);
+    bits_[i] = true;
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
+// An extension that keeps the pairs (x, y) with scanned(x) and implicit(y)
+// out of the index; occurs(y, b) tells whether the variable y is one of the
+// variables of b (as Term::iter_once finds them).
+template <class Ext>
+concept PartialIndex = requires(const Term& t) {
+  { Ext::scanned(t) } -> std::convertible_to<bool>;
+  { Ext::implicit(t) } -> std::convertible_to<bool>;
+  { Ext::occurs(t, t) } -> std::convertible_to<bool>;
+};
+
 // The trivial extension: no value.
 struct Ext0 {
   struct T {};
@@ -118,7 +159,7 @@ class Make {
   // x has an equation.
   bool is_dependent(const Term& x) const { return lookup(x) != nullptr; }
   // y occurs in some right-hand side.
-  bool is_independent(const Term& y) const { return dep_.mem(y); }
+  bool is_independent(const Term& y) const;
 
   // Over the equations in increasing order of the left variable.
   template <class F>
@@ -142,7 +183,10 @@ class Make {
   std::vector<Fact::Equal> to_list() const;
 
   // x's equation, or null.
-  const Fact::Equal* lookup(const Term& x) const { return x.is_var() ? find_.lookup(x) : nullptr; }
+  const Fact::Equal* lookup(const Term& x) const {
+    // Most leaves of long rows are parameters that were never solved.
+    return x.is_var() && solved_.has(x) ? find_.lookup(x) : nullptr;
+  }
   // x's equation; NotFound when x is no variable or has none.
   const Fact::Equal& equality(const Term& x) const {
     const Fact::Equal* e = lookup(x);
@@ -170,8 +214,12 @@ class Make {
     return *r;
   }
   // The left variables whose right-hand side contains y.
-  Term::Var::Set dep(const Term& y) const { return dep_.find(y); }
-  const Use& use() const { return dep_; }
+  Term::Var::Set dep(const Term& y) const;
+  // The part of dep(y) that the index stores: all of it, except, for an
+  // implicit y, the x that are scanned.
+  Term::Var::Set indexed_dep(const Term& y) const { return dep_.find(y); }
+  // The whole index, implicit pairs included.
+  Use use() const;
   const ExtT& ext() const { return ext_; }
 
   // The equations that depend on a variable y: those of the x in y's index
@@ -222,8 +270,30 @@ class Make {
   void inv_add(const Term& x, const Term& b);
   void inv_remove(const Term& x, const Term& b);
 
+  static constexpr bool kPartial = PartialIndex<Ext>;
+  static bool is_scanned(const Term& x) {
+    if constexpr (kPartial) {
+      return Ext::scanned(x);
+    } else {
+      return false;
+    }
+  }
+  // x's pairs with the variables of b entered into the index, the implicit
+  // ones only marked; x is then among the scanned rows when it left some
+  // pair out.
+  void index_add(const Term& x, const Term& b);
+  // The scanned x whose right-hand side contains y, added to acc.
+  Term::Var::Set scan(const Term& y, Term::Var::Set acc) const;
+
   Term::Var::Map<Fact::Equal> find_;
   Use dep_;
+  // The left sides of the scanned rows that may hold an implicit pair
+  // (those whose right side mentions no implicit variable need no scan).
+  Term::Var::Set scanned_;
+  // The variables that were ever a left side, and the implicit variables
+  // that some scanned row ever mentioned, in any set of this instance.
+  static inline VarMarks solved_;
+  static inline VarMarks implicit_;
   Term::Map<InvEntry> inv_;
   ExtT ext_;
 };
@@ -248,7 +318,7 @@ void Make<Ext>::pp(Formatter& fmt, const Make& s) {
   Pretty::set(fmt, Fact::Equal::pp, s.to_list());
   if (pp_index) {
     fmt.print_string("\ndep: ");
-    Use::pp(fmt, s.dep_);
+    Use::pp(fmt, s.use());
   }
 }
 
@@ -353,19 +423,83 @@ template <class Ext>
 void Make<Ext>::add(const Fact::Equal& e) {
   const Term& x = e.lhs;
   if (!x.is_var()) return;
+  solved_.mark(x);
   if (const Fact::Equal* old = find_.lookup(x)) {
     Fact::Equal e_old = *old;
-    dep_ = dep_.remove_but(e.rhs, x, e_old.rhs).add(x, e.rhs);
+    // An implicit pair was never stored: removing it finds nothing.
+    dep_ = dep_.remove_but(e.rhs, x, e_old.rhs);
+    index_add(x, e.rhs);
     find_ = find_.add(x, e);
     inv_remove(x, e_old.rhs);
     inv_add(x, e.rhs);
     ext_ = Ext::update(Ext::restrict(ext_, e_old), e);
     return;
   }
-  dep_ = dep_.add(x, e.rhs);
+  index_add(x, e.rhs);
   find_ = find_.add(x, e);
   inv_add(x, e.rhs);
   ext_ = Ext::update(ext_, e);
+}
+
+template <class Ext>
+void Make<Ext>::index_add(const Term& x, const Term& b) {
+  if (!is_scanned(x)) {
+    dep_ = dep_.add(x, b);
+    return;
+  }
+  if constexpr (kPartial) {
+    bool left_out = false;
+    Term::iter_once(
+        [&](const Term& y) {
+          if (Ext::implicit(y)) {
+            implicit_.mark(y);
+            left_out = true;
+          } else {
+            dep_ = dep_.add1(x, y);
+          }
+        },
+        b);
+    if (left_out) scanned_ = scanned_.add(x);
+  }
+}
+
+template <class Ext>
+Term::Var::Set Make<Ext>::scan(const Term& y, Term::Var::Set acc) const {
+  if constexpr (kPartial) {
+    if (!y.is_var() || !Ext::implicit(y) || !implicit_.has(y)) return acc;
+    for (const Term& x : scanned_) {
+      const Fact::Equal* e = find_.lookup(x);
+      if (e && Ext::occurs(y, e->rhs)) acc = acc.add(x);
+    }
+  }
+  return acc;
+}
+
+template <class Ext>
+Term::Var::Set Make<Ext>::dep(const Term& y) const {
+  return scan(y, dep_.find(y));
+}
+
+template <class Ext>
+bool Make<Ext>::is_independent(const Term& y) const {
+  return dep_.mem(y) || !scan(y, {}).is_empty();
+}
+
+template <class Ext>
+Use Make<Ext>::use() const {
+  Use u = dep_;
+  if constexpr (kPartial) {
+    for (const Term& x : scanned_) {
+      const Fact::Equal* e = find_.lookup(x);
+      if (!e) continue;
+      Term::iter_once(
+          [&](const Term& y) {
+            if (Ext::implicit(y)) u = u.add1(x, y);
+          },
+          e->rhs);
+    }
+  }
+  return u;
 }
 
 template <class Ext>
@@ -375,6 +509,7 @@ void Make<Ext>::restrict(const Term& x) {
   Fact::Equal e = *old;
   find_ = find_.remove(x);
   dep_ = dep_.remove(x, e.rhs);
+  if (is_scanned(x)) scanned_ = scanned_.remove(x);
   inv_remove(x, e.rhs);
   ext_ = Ext::restrict(ext_, e);
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/exc.h"
 #include "foundation/tools.h"
@@ -56,6 +59,14 @@ Q::Hash<Term>& numeral_table() {
   KAV_ASSERT(numerals != nullptr && "Arith.init has not run");
   return *numerals;
 }
+
+// The monomials q·x over a variable x, one object each: the same sums get
+// scaled again and again (a chain of constraints negates every earlier row
+// once more), and the atoms and rows that keep those copies live as long
+// as the contexts do. Keyed by the variable's node, which every monomial
+// kept here holds, so a key is never a freed node's address; a linear scan
+// over the few coefficients one variable takes.
+std::unordered_map<const void*, std::vector<Term>>* var_monomials = nullptr;
 
 // ---- Merging monomial lists ---------------------------------------------
 
@@ -140,11 +151,28 @@ Term mk_zero() { return mk_num(Q::zero()); }
 Term mk_one() { return mk_num(Q::one()); }
 Term mk_two() { return mk_num(Q::two()); }
 
+namespace {
+
+// The shared monomial f(x) over a variable x, f a Multq symbol.
+Term var_monomial(const Sym& f, const Term& x) {
+  KAV_ASSERT(var_monomials != nullptr && "Arith.init has not run");
+  std::vector<Term>& ms = (*var_monomials)[x.id()];
+  for (const Term& m : ms)
+    if (Sym::eq(Term::App::sym_of(m), f)) return m;
+  Term m = Term::App::mk_app(f, {x});
+  ms.push_back(m);
+  return m;
+}
+
+}  // namespace
+
 Term mk_monomial(const Q& q, const Term& x) {
   if (Q::is_zero(q)) return mk_zero();
   if (Q::is_one(q)) return x;
   if (is_num(x)) return mk_num(q * num_value(x));
-  return Term::App::mk_app(Sym::Arith::mk_multq(q), {x});
+  const Sym f = Sym::Arith::mk_multq(q);
+  if (!x.is_var()) return Term::App::mk_app(f, {x});
+  return var_monomial(f, x);
 }
 
 Term mk_polynomial(const Q& c, std::span<const Term> ms) {
@@ -165,8 +193,16 @@ Term mk_multq(const Q& q, const Term& a) {
   std::span<const Term> ms = monomials(a);
   std::vector<Term> out;
   out.reserve(ms.size());
-  for (const Term& m : ms)
-    out.push_back(mk_monomial(q * coefficient_of_mono(m), variable_of_mono(m)));
+  // A variable with coefficient 1 becomes q·x: no product to compute.
+  std::optional<Sym> scaled;
+  for (const Term& m : ms) {
+    if (m.is_var()) {
+      if (!scaled) scaled = Sym::Arith::mk_multq(q);
+      out.push_back(var_monomial(*scaled, m));
+    } else {
+      out.push_back(mk_monomial(q * coefficient_of_mono(m), variable_of_mono(m)));
+    }
+  }
   return mk_polynomial(q * constant_of(a), out);
 }
 
@@ -293,6 +329,25 @@ bool for_all(const std::function<bool(const Term&)>& p, const Term& a) {
 
 namespace {
 
+// The sum of ys, the images of the arguments xs of a canonical sum. When
+// few of them changed, the unchanged ones are a canonical sum already, in
+// order, and only the changed ones need adding to it: substituting one leaf
+// of a long row costs a pass over the row, not a sort of it.
+Term add_changed(const std::vector<Term>& xs, const std::vector<Term>& ys) {
+  std::vector<Term> kept, changed;
+  Q c = Q::zero();
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (!Term::eq(ys[i], xs[i]))
+      changed.push_back(ys[i]);
+    else if (is_num(xs[i]))
+      c = num_value(xs[i]);
+    else
+      kept.push_back(xs[i]);
+  }
+  if (4 * changed.size() > xs.size()) return mk_addl(ys);
+  return mk_add(mk_polynomial(c, kept), mk_addl(changed));
+}
+
 Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth) {
   KAV_ASSERT(depth < kMaxDepth);
   if (!is_interp(a)) return f(a);
@@ -316,7 +371,8 @@ Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth)
         if (xs.size() == 2 ? !ys.back().same(x) : !Term::eq(ys.back(), x)) changed = true;
       }
       if (!changed) return a;
-      return xs.size() == 2 ? mk_add(ys[0], ys[1]) : mk_addl(ys);
+      if (xs.size() == 2) return mk_add(ys[0], ys[1]);
+      return add_changed(xs, ys);
     }
     default:
       KAV_ASSERT(false && "Arith.map: not an arithmetic symbol");
@@ -616,11 +672,13 @@ std::pair<Term, Term> isolate(const Term& y, const Equation& e) {
 
 namespace {
 
-// c + the monomials of d other than y's.
+// c + the monomials of d other than y's. Those of `before` are in
+// increasing order, those of `after` in decreasing order and all smaller:
+// together, in order, they are already the canonical sum.
 Term rest_of(const Destructured& d) {
-  std::vector<Term> ms(d.before.begin(), d.before.end());
+  std::vector<Term> ms(d.before.rbegin(), d.before.rend());
   ms.insert(ms.end(), d.after.begin(), d.after.end());
-  return mk_addq(d.constant, mk_addl(ms));
+  return mk_polynomial(d.constant, ms);
 }
 
 }  // namespace
@@ -748,7 +806,11 @@ Solution combine(const std::vector<Term>& xs, const std::vector<Term>& ts) {
 void init() {
   if (numerals != nullptr) return;
   numerals = new Q::Hash<Term>(53);
-  Tools::add_at_reset([] { numerals->clear(); });
+  var_monomials = new std::unordered_map<const void*, std::vector<Term>>();
+  Tools::add_at_reset([] {
+    numerals->clear();
+    var_monomials->clear();
+  });
 }
 
 }  // namespace kav::Arith

@@ -290,6 +290,15 @@ inline std::string check_invariants(const La::S& s) {
   for (size_t i = 0; i < a.size(); ++i)
     if (!Term::eq(a[i].first, b[i].first) || !(a[i].second == b[i].second))
       return "dependency index differs at " + Term::to_string(a[i].first);
+  // Part of the index is found by scanning the rows: each variable's set,
+  // asked for alone, is the recomputed one as well.
+  for (const auto& [v, xs] : a) {
+    if (!(s.dep(v) == xs)) return "dependency set differs at " + Term::to_string(v);
+    if (!s.is_independent(v))
+      return "variable of a right side not independent: " + Term::to_string(v);
+  }
+  for (const Eqn& e : eqs)
+    if (!s.dep(e.lhs).is_empty()) return "left side with dependents: " + Term::to_string(e.lhs);
   // Once the propagations are drained, the rows mention representatives of
   // the partition only.
   for (const Eqn& e : eqs) {

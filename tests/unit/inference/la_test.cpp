@@ -402,6 +402,23 @@ TEST_F(LaEdgeTest, DegenerateProblemDoesNotCycle) {
   EXPECT_TRUE(Q::equal(La::sup(obj).first, Q::of_int(5))) << Q::to_string(La::sup(obj).first);
 }
 
+TEST_F(LaEdgeTest, ChainRowsFollowTheirSlacksThroughPivots) {
+  // x0 < x1 < x2 < x3 solves each xi over every earlier slack; bounding
+  // x3 - x0 from both sides then pivots those slacks, which must reach the
+  // rows of the chain too.
+  Problem pb(4, Dom::Real);
+  const std::vector<Lin> steps = {
+      {{-1, 1, 0, 0}, 0, Op::Gt},  {{0, -1, 1, 0}, 0, Op::Gt},  {{0, 0, -1, 1}, 0, Op::Gt},
+      {{-1, 0, 0, 1}, -2, Op::Le}, {{-1, 0, 0, 1}, -2, Op::Ge}, {{-1, 1, 0, 0}, -1, Op::Eq},
+  };
+  for (const Lin& l : steps) {
+    pb.assert_lin(l);
+    std::string why = check_invariants(La::s);
+    if (why.empty()) why = check_basic_solution(pb);
+    ASSERT_EQ(why, "") << pb.script(pb.asserted());
+  }
+}
+
 TEST_F(LaEdgeTest, GomoryCutRaisesAnIntegerBound) {
   for (bool integer : {true, false}) {
     SetUp();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <string>
 
 #include "tests/unit/theories/arith_support.h"
 
@@ -197,6 +199,53 @@ TEST_F(ArithCanon, MapReturnsItsArgumentWhenNothingChanges) {
     Term t = gen.expr(3).first;
     EXPECT_TRUE(Arith::map([](const Term& a) { return a; }, t).same(t));
     EXPECT_TRUE(Arith::apply({app("nowhere", {}), x}, t).same(t));
+  }
+}
+
+TEST_F(ArithCanon, LongSumsUnderSubstitutionAndIsolation) {
+  // Long rows have a few leaves replaced at a time, or one leaf isolated:
+  // the results are the canonical terms of what they denote.
+  for (int i = 0; i < 30; ++i) leaves.push_back(real_var(("w" + std::to_string(i)).c_str()));
+  std::mt19937 rng(11);
+  Gen gen{rng, leaves};
+  const Term lhs = real_var("lhs");
+  for (int round = 0; round < 200; ++round) {
+    Lin la{gen.small_q(), {}};
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+      if (gen.pick(4) != 0) la.add(i, gen.small_q());
+    const Term a = of_lin(la);
+    // Some leaves replaced by small expressions.
+    std::map<std::size_t, std::pair<Term, Lin>> sub;
+    for (long n = 1 + gen.pick(3); n > 0; --n)
+      sub.emplace(static_cast<std::size_t>(gen.pick(static_cast<long>(leaves.size()))),
+                  gen.expr(2));
+    Lin expected{la.c, {}};
+    for (const auto& [i, f] : la.coef) {
+      auto it = sub.find(i);
+      if (it == sub.end())
+        expected.add(i, f);
+      else
+        expected = Gen::plus(expected, Gen::scale(it->second.second, f));
+    }
+    const Term b = Arith::map(
+        [&](const Term& t) {
+          for (const auto& [i, e] : sub)
+            if (Term::eq(t, leaves[i])) return e.first;
+          return t;
+        },
+        a);
+    EXPECT_EQ(read(b), expected) << Term::to_string(a) << " gave " << Term::to_string(b);
+    EXPECT_TRUE(Term::eq(b, of_lin(expected))) << Term::to_string(b);
+    // lhs = a solved for a leaf of a: putting the solution back into a gives lhs.
+    auto ms = Arith::monomials(a);
+    if (ms.empty()) continue;
+    const Term v = Arith::variable_of_mono(
+        ms[static_cast<std::size_t>(gen.pick(static_cast<long>(ms.size())))]);
+    if (Term::eq(v, x)) continue;  // x occurs in the leaf f(x) as well
+    const auto [y1, t] = Arith::isolate(v, {lhs, a});
+    EXPECT_TRUE(Term::eq(y1, v));
+    EXPECT_FALSE(Term::subterm(v, t)) << Term::to_string(t);
+    EXPECT_TRUE(Term::eq(Arith::apply({v, t}, a), lhs)) << Term::to_string(t);
   }
 }
 

@@ -167,7 +167,7 @@ void fractional_splits(const Context& s, const Values& values, Round& round) {
       }
       if (!member) return;
       const Term& x = *member;
-      if (!is_int(p, x) || Term::Var::is_fresh(Th::la, x) != parameters) return;
+      if (!is_int(p, x) || Term::Var::is_internal(x) != parameters) return;
       const Q q = Arith::constant_of(v);
       if (!Q::is_integer(q)) fractional.push_back({x, q, std::nullopt, std::nullopt});
     });
@@ -234,6 +234,35 @@ std::optional<Jst> infeasible_row(const Context& s) {
   return found;
 }
 
+// f·a for the least f > 0 that makes the coefficients of a coprime
+// integers, so that f·a takes integer values at integer points up to its
+// constant.
+Term primitive(const Term& a) {
+  const Term p = Arith::nonconstant_of(a);
+  const Q m = Q::of_z(Arith::lcm_of_denominators(p));
+  const Z g = Arith::Monomials::fold(
+      Arith::Monomials::is_true(),
+      [&m](const Q& q, const Term&, Z acc) { return Z::gcd(acc, Q::numerator(Q::mult(m, q))); }, p,
+      Z::of_int(0));
+  return Arith::mk_multq(Q::div(m, Q::of_z(g)), a);
+}
+
+// An equality atom of the context over integer variables that no integers
+// satisfy (3y + 3z = 1): linear arithmetic finds that out only while the
+// atom's variables are not yet rewritten over its slacks, and branching
+// never does where they are unbounded.
+std::optional<Atom> infeasible_equality(const Context& s) {
+  for (const Atom& atom : s.ctxt_of()) {
+    const Atom::Structure& a = atom.atom();
+    if (a.kind != Atom::Kind::Equal) continue;
+    if (!Arith::is_diophantine(a.a) || !Arith::is_diophantine(a.b)) continue;
+    const Term d = Arith::mk_sub(a.a, a.b);
+    if (Arith::monomials(Arith::nonconstant_of(d)).empty()) continue;
+    if (!Q::is_integer(Arith::constant_of(primitive(d)))) return atom;
+  }
+  return std::nullopt;
+}
+
 // The atoms of the context that the justification rho of an inconsistency
 // names, negated: a disjunction that holds in every model. All atoms of the
 // context when justifications are not kept.
@@ -276,19 +305,6 @@ void diseq_splits(const Context& s, const Values& values, Round& round, bool cla
       if (same_value(values, x, y, classes)) round.add(trichotomy(x, y));
     });
   });
-}
-
-// f·a for the least f > 0 that makes the coefficients of a coprime
-// integers, so that f·a takes integer values at integer points up to its
-// constant.
-Term primitive(const Term& a) {
-  const Term p = Arith::nonconstant_of(a);
-  const Q m = Q::of_z(Arith::lcm_of_denominators(p));
-  const Z g = Arith::Monomials::fold(
-      Arith::Monomials::is_true(),
-      [&m](const Q& q, const Term&, Z acc) { return Z::gcd(acc, Q::numerator(Q::mult(m, q))); }, p,
-      Z::of_int(0));
-  return Arith::mk_multq(Q::div(m, Q::of_z(g)), a);
 }
 
 // Integer atoms of the context that the basic solution violates. Linear
@@ -415,6 +431,8 @@ std::optional<Splits> open(const Context& s) {
   conditional_splits(s, round);
   if (!round.empty()) return round.take();
   if (std::optional<Jst> rho = infeasible_row(s)) return Splits{refutation(s, *rho)};
+  if (std::optional<Atom> a = infeasible_equality(s))
+    return Splits{{Atom::negate(Arith::mk_neg, *a)}};
   const Values values(s);
   fractional_splits(s, values, round);
   if (!round.empty()) return round.take();

@@ -51,18 +51,44 @@ bool is_int(const Partition& p, const Term& x) {
 // The values of the basic solution, read through the partition.
 class Values {
  public:
-  Values(const Context& s) : p_(s.partition_of()), ground_(La::ground(s.eqs_of().la)) {}
+  Values(const Context& s) : p_(s.partition_of()), ground_(La::ground(s.eqs_of().la)) {
+    // A class whose representative linear arithmetic does not know (an
+    // integer variable merged into a slack) has the value of a member it
+    // knows.
+    ground_.iter([&](const Term& x, const Term& v) {
+      const Term r = p_.find(x).first;
+      if (!ground_.mem(r) && !members_.mem(r)) members_ = members_.add(r, v);
+    });
+  }
   // The value of x, none when linear arithmetic does not constrain it.
-  std::optional<Q> of(const Term& x) const {
-    if (const Term* v = ground_.lookup(p_.find(x).first)) return Arith::constant_of(*v);
+  // With classes, also the value of a class whose representative has no
+  // value of its own.
+  std::optional<Q> of(const Term& x, bool classes = false) const {
+    const Term r = p_.find(x).first;
+    if (const Term* v = ground_.lookup(r)) return Arith::constant_of(*v);
     if (const Term* v = ground_.lookup(x)) return Arith::constant_of(*v);
+    if (const Term* v = members_.lookup(r); v && classes) return Arith::constant_of(*v);
     return std::nullopt;
+  }
+  // The value of a linear polynomial over variables, with classes; none
+  // when a leaf has none.
+  std::optional<Q> of_linear(const Term& a) const {
+    Q sum = Arith::constant_of(a);
+    for (const Term& m : Arith::monomials(a)) {
+      const Term x = Arith::variable_of_mono(m);
+      if (!x.is_var()) return std::nullopt;
+      const std::optional<Q> v = of(x, true);
+      if (!v) return std::nullopt;
+      sum = Q::add(sum, Q::mult(Arith::coefficient_of_mono(m), *v));
+    }
+    return sum;
   }
   const Term::Map<Term>& ground() const { return ground_; }
 
  private:
   const Partition& p_;
   Term::Map<Term> ground_;
+  Term::Map<Term> members_;
 };
 
 // An atom that canonizes to true or false is decided already.
@@ -141,7 +167,7 @@ void fractional_splits(const Context& s, const Values& values, Round& round) {
       }
       if (!member) return;
       const Term& x = *member;
-      if (!is_int(p, x) || Term::Var::is_fresh(Th::la, x) != parameters) return;
+      if (!is_int(p, x) || Term::Var::is_internal(x) != parameters) return;
       const Q q = Arith::constant_of(v);
       if (!Q::is_integer(q)) fractional.push_back({x, q, std::nullopt, std::nullopt});
     });
@@ -208,6 +234,35 @@ std::optional<Jst> infeasible_row(const Context& s) {
   return found;
 }
 
+// f·a for the least f > 0 that makes the coefficients of a coprime
+// integers, so that f·a takes integer values at integer points up to its
+// constant.
+Term primitive(const Term& a) {
+  const Term p = Arith::nonconstant_of(a);
+  const Q m = Q::of_z(Arith::lcm_of_denominators(p));
+  const Z g = Arith::Monomials::fold(
+      Arith::Monomials::is_true(),
+      [&m](const Q& q, const Term&, Z acc) { return Z::gcd(acc, Q::numerator(Q::mult(m, q))); }, p,
+      Z::of_int(0));
+  return Arith::mk_multq(Q::div(m, Q::of_z(g)), a);
+}
+
+// An equality atom of the context over integer variables that no integers
+// satisfy (3y + 3z = 1): linear arithmetic finds that out only while the
+// atom's variables are not yet rewritten over its slacks, and branching
+// never does where they are unbounded.
+std::optional<Atom> infeasible_equality(const Context& s) {
+  for (const Atom& atom : s.ctxt_of()) {
+    const Atom::Structure& a = atom.atom();
+    if (a.kind != Atom::Kind::Equal) continue;
+    if (!Arith::is_diophantine(a.a) || !Arith::is_diophantine(a.b)) continue;
+    const Term d = Arith::mk_sub(a.a, a.b);
+    if (Arith::monomials(Arith::nonconstant_of(d)).empty()) continue;
+    if (!Q::is_integer(Arith::constant_of(primitive(d)))) return atom;
+  }
+  return std::nullopt;
+}
+
 // The atoms of the context that the justification rho of an inconsistency
 // names, negated: a disjunction that holds in every model. All atoms of the
 // context when justifications are not kept.
@@ -231,24 +286,80 @@ std::vector<Atom> trichotomy(const Term& x, const Term& y) {
           Atom::mk_nonneg(Arith::mk_sub(Arith::mk_sub(y, x), one))};
 }
 
-bool same_value(const Values& values, const Term& x, const Term& y) {
-  std::optional<Q> vx = values.of(x);
+bool same_value(const Values& values, const Term& x, const Term& y, bool classes = false) {
+  std::optional<Q> vx = values.of(x, classes);
   if (!vx) return false;
-  std::optional<Q> vy = values.of(y);
+  std::optional<Q> vy = values.of(y, classes);
   return vy && Q::equal(*vx, *vy);
 }
 
-// Integer disequalities that the basic solution violates.
-void diseq_splits(const Context& s, const Values& values, Round& round) {
+// Integer disequalities that the basic solution violates; with classes,
+// also through the values of classes.
+void diseq_splits(const Context& s, const Values& values, Round& round, bool classes = false) {
   const Partition& p = s.partition_of();
   p.d_of().map().iter([&](const Term& x, const D::Set& ys) {
     ys.iter([&](const D::Set::Elt& yj) {
       const Term& y = yj.first;
       if (round.full() || Term::cmp(x, y) > 0) return;
       if (!is_int(p, x) || !is_int(p, y)) return;
-      if (same_value(values, x, y)) round.add(trichotomy(x, y));
+      if (same_value(values, x, y, classes)) round.add(trichotomy(x, y));
     });
   });
+}
+
+// Integer atoms of the context that the basic solution violates. Linear
+// arithmetic keeps a strict bound or a disequality that it cannot state over
+// integer variables (once rewritten over its own non-integer slacks) as a
+// disequality of names of its own, which diseq_splits does not take for
+// integers. A strict bound e > 0 at 0 is split into e <= 0 or e >= 1, a
+// disequality d <> 0 at 0 into d = 0, d >= 1 or d <= -1 (e, d the primitive
+// multiples of the atom's terms). An atom that the basic solution violates
+// otherwise is a value that linear arithmetic did not keep: false, since
+// then the question cannot be settled.
+bool atom_splits(const Context& s, const Values& values, Round& round) {
+  for (const Atom& atom : s.ctxt_of()) {
+    if (round.full()) return true;
+    const Atom::Structure& a = atom.atom();
+    if (a.kind == Atom::Kind::TT || a.kind == Atom::Kind::FF) continue;
+    const bool binary = a.kind == Atom::Kind::Equal || a.kind == Atom::Kind::Diseq;
+    if (!Arith::is_diophantine(a.a) || (binary && !Arith::is_diophantine(a.b))) continue;
+    const Term d = binary ? Arith::mk_sub(a.a, a.b) : a.a;
+    if (Arith::monomials(Arith::nonconstant_of(d)).empty()) continue;
+    const Term e = primitive(d);
+    const std::optional<Q> v = values.of_linear(e);
+    if (!v) continue;
+    const Term one = Arith::mk_one();
+    switch (a.kind) {
+      case Atom::Kind::Equal:
+        if (!Q::is_zero(*v)) return false;
+        break;
+      case Atom::Kind::Nonneg:
+        if (Q::is_neg(*v)) return false;
+        break;
+      case Atom::Kind::Pos: {
+        if (Q::is_neg(*v)) return false;
+        if (!Q::is_zero(*v)) break;
+        // e > 0 is e' >= 0 with e' the integer tightening of e.
+        const Q c = Arith::constant_of(e);
+        const Term tight =
+            Arith::mk_addq(Q::of_z(Z::sub(Q::ceil(c), Z::of_int(1))), Arith::nonconstant_of(e));
+        round.add({Atom::negate(Arith::mk_neg, atom), Atom::mk_nonneg(tight)});
+        break;
+      }
+      case Atom::Kind::Diseq:
+        if (!Q::is_zero(*v)) break;
+        // A constant that is a fraction keeps e off 0 at integer points: the
+        // basic solution is not one.
+        if (!Q::is_integer(Arith::constant_of(e))) return false;
+        round.add({Atom::mk_equal(a.a, a.b), Atom::mk_nonneg(Arith::mk_sub(e, one)),
+                   Atom::mk_nonneg(Arith::mk_sub(Arith::mk_neg(e), one))});
+        break;
+      case Atom::Kind::TT:
+      case Atom::Kind::FF:
+        break;
+    }
+  }
+  return true;
 }
 
 // The representatives of the variables that theories other than arithmetic
@@ -320,11 +431,19 @@ std::optional<Splits> open(const Context& s) {
   conditional_splits(s, round);
   if (!round.empty()) return round.take();
   if (std::optional<Jst> rho = infeasible_row(s)) return Splits{refutation(s, *rho)};
+  if (std::optional<Atom> a = infeasible_equality(s))
+    return Splits{{Atom::negate(Arith::mk_neg, *a)}};
   const Values values(s);
   fractional_splits(s, values, round);
   if (!round.empty()) return round.take();
   diseq_splits(s, values, round);
   arrangement_splits(s, values, round);
+  if (!round.empty()) return round.take();
+  // Nothing is claimed that the basic solution does not show: the integer
+  // atoms of the context and the disequalities of integer classes hold in
+  // it, or are split.
+  if (!atom_splits(s, values, round)) return std::nullopt;
+  diseq_splits(s, values, round, true);
   if (!round.empty()) return round.take();
   if (!products_hold(s, values)) return std::nullopt;
   // Consequences given up on a budget may hold the contradiction.

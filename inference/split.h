@@ -17,7 +17,15 @@
 // previous ones have nothing open. A row of the tableau whose integer
 // variables can take no integer values at all (a fact no split finds out)
 // is reported as the one disjunction of the negated atoms of the context
-// that it rests on.
+// that it rests on, and so is an equality atom over integers that no
+// integers satisfy. Names that the engine made up are branched on only when
+// no other integer is fractional: their meaning changes from path to path.
+//
+// Before a context is taken to have a model, every atom of it over integer
+// variables is evaluated in the basic solution: a strict bound or a
+// disequality that linear arithmetic keeps over names of its own, which
+// need not be integers, may be met at 0 there, and is then split like an
+// integer one.
 //
 // A context with nothing open has a model, except where nonlinear products
 // are not fixed by the basic solution: then the answer is that the question

@@ -523,12 +523,22 @@ class BasicPropSat {
     // An atom whose negation the starting context holds is false on every
     // path: it is left out.
     Atom::Set given = ContextOps::atoms_of(*initial);
+    std::optional<Atom::Set> asserted;
     for (const std::vector<Atom>& disjunction : *open) {
-      for (const Atom& a : disjunction) {
-        Atom n = PropAtoms::negate(a);
-        if (!given.mem(n))
-          split_buffer.push_back(kavsat_mk_atom(Atom::index_of(a), Atom::index_of(n)));
+      std::vector<Atom> kept;
+      for (const Atom& a : disjunction)
+        if (!given.mem(PropAtoms::negate(a))) kept.push_back(a);
+      // One atom left that the path does not refute follows from the
+      // starting context: alone it would be a mere decision, which the search
+      // may take the wrong way on every round; with the atoms left out it is
+      // a clause.
+      if (kept.size() == 1 && disjunction.size() > 1) {
+        if (!asserted) asserted = ContextOps::atoms_of(top());
+        if (!asserted->mem(PropAtoms::negate(kept.front()))) kept = disjunction;
       }
+      for (const Atom& a : kept)
+        split_buffer.push_back(
+            kavsat_mk_atom(Atom::index_of(a), Atom::index_of(PropAtoms::negate(a))));
       split_buffer.push_back(0);
     }
     return static_cast<long>(split_buffer.size());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "foundation/exc.h"
 #include "foundation/tools.h"
@@ -293,6 +295,67 @@ bool for_all(const std::function<bool(const Term&)>& p, const Term& a) {
 
 namespace {
 
+// A monomial that a canonical sum may hold after its constant.
+bool is_plain_monomial(const Term& m) {
+  if (is_num(m) || is_add_app(m)) return false;
+  return !is_multq(m) || !is_interp(args(m).front());
+}
+
+// ms[lo, hi) is a stretch of a canonical sum: a numeral only at the very
+// front of ms, then monomials in strictly decreasing leaf order.
+bool is_canonical_stretch(std::span<const Term> ms, std::size_t lo, std::size_t hi) {
+  if (lo < hi && lo == 0 && is_num(ms[0])) ++lo;
+  for (std::size_t i = lo; i < hi; ++i) {
+    if (!is_plain_monomial(ms[i])) return false;
+    if (i > lo && Term::cmp(variable_of_mono(ms[i - 1]), variable_of_mono(ms[i])) <= 0)
+      return false;
+  }
+  return true;
+}
+
+// The canonical stretch ms[lo, hi) as one sum, as merging its elements
+// gives it.
+Term stretch_sum(std::span<const Term> ms, std::size_t lo, std::size_t hi) {
+  Q c = Q::zero();
+  if (lo == 0 && is_num(ms[0])) c = num_value(ms[lo++]);
+  return mk_polynomial(c, ms.subspan(lo, hi - lo));
+}
+
+// a is a numeral, a monomial, or a canonical sum.
+bool is_canonical(const Term& a) {
+  if (!is_add_app(a)) return is_num(a) || is_plain_monomial(a);
+  return is_canonical_stretch(args(a), 0, args(a).size());
+}
+
+// The sum of ys (the summands xs of a sum, mapped) when exactly one of them
+// changed, as mk_addl gives it: the unchanged stretches on either side are
+// sums already, so the sum costs a merge or two instead of rounds of merges
+// over every monomial (a substitution into a long row). The summands keep
+// their order and each leaf occurs in at most two of them, so every monomial
+// of the result is the very one that mk_addl would give. None for any other
+// shape.
+std::optional<Term> add_one_changed(const std::vector<Term>& xs, const std::vector<Term>& ys) {
+  std::size_t p = xs.size();
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (Term::eq(ys[i], xs[i])) continue;
+    if (p != xs.size()) return std::nullopt;
+    p = i;
+  }
+  if (p == xs.size() || !is_canonical(ys[p])) return std::nullopt;
+  if (!is_canonical_stretch(ys, 0, p) || !is_canonical_stretch(ys, p + 1, ys.size()))
+    return std::nullopt;
+  // The unchanged monomials on both sides of p, taken together, are in
+  // strictly decreasing leaf order as well.
+  if (p > 0 && p + 1 < ys.size() && is_plain_monomial(ys[p - 1]) &&
+      Term::cmp(variable_of_mono(ys[p - 1]), variable_of_mono(ys[p + 1])) <= 0)
+    return std::nullopt;
+  std::vector<Term> parts;
+  if (p > 0) parts.push_back(stretch_sum(ys, 0, p));
+  parts.push_back(ys[p]);
+  if (p + 1 < ys.size()) parts.push_back(stretch_sum(ys, p + 1, ys.size()));
+  return mk_addl(parts);
+}
+
 Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth) {
   KAV_ASSERT(depth < kMaxDepth);
   if (!is_interp(a)) return f(a);
@@ -316,7 +379,9 @@ Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth)
         if (xs.size() == 2 ? !ys.back().same(x) : !Term::eq(ys.back(), x)) changed = true;
       }
       if (!changed) return a;
-      return xs.size() == 2 ? mk_add(ys[0], ys[1]) : mk_addl(ys);
+      if (xs.size() == 2) return mk_add(ys[0], ys[1]);
+      if (std::optional<Term> r = add_one_changed(xs, ys)) return *r;
+      return mk_addl(ys);
     }
     default:
       KAV_ASSERT(false && "Arith.map: not an arithmetic symbol");
@@ -616,10 +681,17 @@ std::pair<Term, Term> isolate(const Term& y, const Equation& e) {
 
 namespace {
 
-// c + the monomials of d other than y's.
+// c + the monomials of d other than y's. Cut out of a canonical
+// polynomial, they are already in strictly decreasing leaf order: the sum is
+// then put together as it stands, as merging would give it, in one pass
+// instead of rounds of merges (isolating in a long row is a hot step).
 Term rest_of(const Destructured& d) {
-  std::vector<Term> ms(d.before.begin(), d.before.end());
+  std::vector<Term> ms(d.before.rbegin(), d.before.rend());
   ms.insert(ms.end(), d.after.begin(), d.after.end());
+  bool ordered = true;
+  for (std::size_t i = 1; ordered && i < ms.size(); ++i)
+    ordered = Term::cmp(variable_of_mono(ms[i - 1]), variable_of_mono(ms[i])) > 0;
+  if (ordered) return mk_polynomial(d.constant, ms);
   return mk_addq(d.constant, mk_addl(ms));
 }
 

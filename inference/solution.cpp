@@ -1,6 +1,7 @@
 #include "inference/solution.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kav {
@@ -30,8 +31,28 @@ Use Use::add1(const Term& x, const Term& y) const {
 }
 
 Use Use::add(const Term& x, const Term& b) const {
-  Use u = *this;
-  Term::iter_once([&](const Term& y) { u = u.add1(x, y); }, b);
+  // Rebinding a key keeps the tree's shape, so the entries that b's
+  // variables already have are all rebound in one walk (a long right-hand
+  // side would otherwise copy a path per variable); the variables without
+  // an entry are then added one by one in the order met, as add1 would.
+  std::vector<Term> ys;
+  Term::iter_once([&ys](const Term& y) { ys.push_back(y); }, b);
+  if (ys.size() < 2) {
+    Use u = *this;
+    for (const Term& y : ys) u = u.add1(x, y);
+    return u;
+  }
+  std::vector<Term> sorted = ys;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Term& p, const Term& q) { return Term::Var::compare(p, q) < 0; });
+  Use u(m_.rebind_sorted(sorted, [&x](const Term&, const Entry& e) -> std::optional<Entry> {
+    // add gives the very same set when x is in it already.
+    Term::Var::Set s1 = e.s.add(x);
+    if (s1.same(e.s)) return std::nullopt;
+    return Entry{std::move(s1)};
+  }));
+  for (const Term& y : ys)
+    if (!m_.mem(y)) u = Use(u.m_.add(y, {Term::Var::Set::singleton(x)}));
   return u;
 }
 

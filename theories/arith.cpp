@@ -59,6 +59,12 @@ Q::Hash<Term>& numeral_table() {
   return *numerals;
 }
 
+// The coefficient of a monomial, without a copy: valid while m lives.
+const Q& coefficient_ref(const Term& m) {
+  if (has_op(m, Sym::Op::Multq)) return Sym::Arith::d_multq(Term::App::sym_of(m));
+  return Q::one();
+}
+
 // ---- Merging monomial lists ---------------------------------------------
 
 // The merge of two monomial lists in strictly decreasing leaf order.
@@ -75,7 +81,7 @@ std::vector<Term> merge(std::span<const Term> l1, std::span<const Term> l2) {
     } else if (c < 0) {
       out.push_back(l2[j++]);
     } else {
-      const Q q = coefficient_of_mono(l1[i]) + coefficient_of_mono(l2[j]);
+      const Q q = coefficient_ref(l1[i]) + coefficient_ref(l2[j]);
       if (!Q::is_zero(q)) out.push_back(mk_monomial(q, x1));
       ++i;
       ++j;
@@ -167,8 +173,7 @@ Term mk_multq(const Q& q, const Term& a) {
   std::span<const Term> ms = monomials(a);
   std::vector<Term> out;
   out.reserve(ms.size());
-  for (const Term& m : ms)
-    out.push_back(mk_monomial(q * coefficient_of_mono(m), variable_of_mono(m)));
+  for (const Term& m : ms) out.push_back(mk_monomial(q * coefficient_ref(m), variable_of_mono(m)));
   return mk_polynomial(q * constant_of(a), out);
 }
 

@@ -177,10 +177,20 @@ Q Q::of_ints(long n, long d) {
 Q Q::min(const Q& a, const Q& b) { return le(a, b) ? a : b; }
 Q Q::max(const Q& a, const Q& b) { return gt(a, b) ? a : b; }
 
-Q Q::add(const Q& a, const Q& b) { return Q(mpq_class(a.v_ + b.v_)); }
-Q Q::sub(const Q& a, const Q& b) { return Q(mpq_class(a.v_ - b.v_)); }
-Q Q::minus(const Q& q) { return Q(mpq_class(-q.v_)); }
-Q Q::mult(const Q& a, const Q& b) { return Q(mpq_class(a.v_ * b.v_)); }
+// GMP's rational operations take canonical operands to a canonical result,
+// so these skip the canonicalisation (two gcds) of the general constructor.
+Q Q::add(const Q& a, const Q& b) { return Q(Canonical{}, mpq_class(a.v_ + b.v_)); }
+Q Q::sub(const Q& a, const Q& b) { return Q(Canonical{}, mpq_class(a.v_ - b.v_)); }
+Q Q::minus(const Q& q) { return Q(Canonical{}, mpq_class(-q.v_)); }
+Q Q::mult(const Q& a, const Q& b) {
+  // Coefficients are mostly 1 and -1: a copy or a negation instead of two
+  // products and a gcd.
+  if (is_one(a)) return b;
+  if (is_one(b)) return a;
+  if (is_negone(a)) return minus(b);
+  if (is_negone(b)) return minus(a);
+  return Q(Canonical{}, mpq_class(a.v_ * b.v_));
+}
 
 Q Q::div(const Q& a, const Q& b) {
   if (is_zero(b)) throw DivisionByZero();

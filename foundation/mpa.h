@@ -177,6 +177,9 @@ class Q {
   friend Q operator-(const Q& q) { return minus(q); }
 
  private:
+  // v already in canonical form.
+  struct Canonical {};
+  Q(Canonical, mpq_class v) : v_(std::move(v)) {}
   mpq_class v_;
 };
 

@@ -59,6 +59,14 @@ class OrdMap {
   }
   // Whether k is bound.
   bool mem(const Key& k) const { return lookup(k) != nullptr; }
+  // The map with each key of ks (ascending, no repeats) that it binds
+  // rebound to f(k, x) where that gives a value (a std::optional<V>); the
+  // same root when none does. The tree keeps its shape, so the map is the
+  // one that adding the same bindings one by one would build.
+  template <class F>
+  OrdMap rebind_sorted(const std::vector<Key>& ks, F&& f) const {
+    return OrdMap(Tree::rebind_sorted(root_, ks.data(), ks.data() + ks.size(), f));
+  }
   // The map without a binding for k; the same root when k is unbound.
   OrdMap remove(const Key& k) const { return OrdMap(Tree::remove(k, root_)); }
 

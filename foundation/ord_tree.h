@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,25 @@ struct OrdTree {
     if (!r) return l;
     const Node* m = min_node(r.get());
     return join(l, m->key, m->value, remove_min(r));
+  }
+
+  // t with the binding of every key of [lo, hi) (ascending, no repeats)
+  // that t holds rebound to f(key, value) where f gives a value; keys that t
+  // lacks are left to the caller. One walk for them all, and the shape of t
+  // kept: every untouched subtree shared, t itself when nothing changes.
+  // The depth is the height of t.
+  template <class F>
+  static NodeRef rebind_sorted(const NodeRef& t, const K* lo, const K* hi, F& f) {
+    if (!t || lo == hi) return t;
+    const K* mid = std::partition_point(lo, hi, [&t](const K& k) { return cmp(k, t->key) < 0; });
+    const bool here = mid != hi && cmp(*mid, t->key) == 0;
+    NodeRef l = rebind_sorted(t->left, lo, mid, f);
+    NodeRef r = rebind_sorted(t->right, here ? mid + 1 : mid, hi, f);
+    std::optional<V> v;
+    if (here) v = f(t->key, t->value);
+    if (!v && l == t->left && r == t->right) return t;
+    return NodeRef(
+        new Node(std::move(l), t->key, v ? std::move(*v) : t->value, std::move(r), t->height));
   }
 
   static const Node* find(const K& k, const Node* t) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "foundation/sys.h"
 #include "foundation/tools.h"
@@ -346,14 +345,49 @@ void preorder(const Term& t, Visit&& visit) {
 // preorder, except that a sub-term that other references hold is visited
 // (and walked) at its first occurrence only: a term built by sharing costs
 // its distinct sub-terms. Variables are interned, so each is visited once.
+// A set of node addresses for one walk: open addressing in one array, so
+// that remembering a node costs no allocation of its own (every variable is
+// shared, and long sums hold many).
+class SeenSet {
+ public:
+  // Whether p was not in the set; it is in the set afterwards.
+  bool insert(const void* p) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (!place(slots_, p)) return false;
+    ++size_;
+    return true;
+  }
+
+ private:
+  static bool place(std::vector<const void*>& slots, const void* p) {
+    const std::size_t mask = slots.size() - 1;
+    const std::uint64_t h = (reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull;
+    std::size_t i = static_cast<std::size_t>(h >> 32) & mask;
+    while (slots[i] != nullptr) {
+      if (slots[i] == p) return false;
+      i = (i + 1) & mask;
+    }
+    slots[i] = p;
+    return true;
+  }
+  void grow() {
+    std::vector<const void*> bigger(slots_.empty() ? 32 : 2 * slots_.size(), nullptr);
+    for (const void* p : slots_)
+      if (p != nullptr) place(bigger, p);
+    slots_ = std::move(bigger);
+  }
+  std::vector<const void*> slots_;
+  std::size_t size_ = 0;
+};
+
 template <class Visit>
 void preorder_once(const Term& t, Visit&& visit) {
-  std::unordered_set<const void*> seen;
+  SeenSet seen;
   std::vector<const Term*> stack{&t};
   while (!stack.empty()) {
     const Term* s = stack.back();
     stack.pop_back();
-    if (s->is_shared() && !seen.insert(s->id()).second) continue;
+    if (s->is_shared() && !seen.insert(s->id())) continue;
     if (!visit(*s)) return;
     if (s->is_app()) {
       const auto& args = s->args();

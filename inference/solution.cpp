@@ -1,6 +1,7 @@
 #include "inference/solution.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kav {
@@ -30,8 +31,45 @@ Use Use::add1(const Term& x, const Term& y) const {
 }
 
 Use Use::add(const Term& x, const Term& b) const {
-  Use u = *this;
-  Term::iter_once([&](const Term& y) { u = u.add1(x, y); }, b);
+  std::vector<Term> ys;
+  Term::iter_once([&ys](const Term& y) { ys.push_back(y); }, b);
+  return add_all(x, ys);
+}
+
+Use Use::add_but(const Term& b_old, const Term& x, const Term& b) const {
+  std::vector<long> old;
+  Term::iter_once([&old](const Term& y) { old.push_back(y.index()); }, b_old);
+  std::sort(old.begin(), old.end());
+  std::vector<Term> ys;
+  Term::iter_once(
+      [&](const Term& y) {
+        if (!std::binary_search(old.begin(), old.end(), y.index())) ys.push_back(y);
+      },
+      b);
+  return add_all(x, ys);
+}
+
+Use Use::add_all(const Term& x, const std::vector<Term>& ys) const {
+  // Rebinding a key keeps the tree's shape, so the entries that ys already
+  // have are all rebound in one walk (a long right-hand side would
+  // otherwise copy a path per variable); the variables without an entry are
+  // then added one by one in the order of ys, as add1 would.
+  if (ys.size() < 2) {
+    Use u = *this;
+    for (const Term& y : ys) u = u.add1(x, y);
+    return u;
+  }
+  std::vector<Term> sorted = ys;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Term& p, const Term& q) { return Term::Var::compare(p, q) < 0; });
+  Use u(m_.rebind_sorted(sorted, [&x](const Term&, const Entry& e) -> std::optional<Entry> {
+    // add gives the very same set when x is in it already.
+    Term::Var::Set s1 = e.s.add(x);
+    if (s1.same(e.s)) return std::nullopt;
+    return Entry{std::move(s1)};
+  }));
+  for (const Term& y : ys)
+    if (!m_.mem(y)) u = Use(u.m_.add(y, {Term::Var::Set::singleton(x)}));
   return u;
 }
 
@@ -42,8 +80,37 @@ Use Use::remove1(const Term& x, const Term& y) const {
 }
 
 Use Use::remove(const Term& x, const Term& b) const {
-  Use u = *this;
-  Term::iter_once([&](const Term& y) { u = u.remove1(x, y); }, b);
+  std::vector<Term> ys;
+  Term::iter_once([&ys](const Term& y) { ys.push_back(y); }, b);
+  return remove_all(x, ys);
+}
+
+Use Use::remove_all(const Term& x, const std::vector<Term>& ys) const {
+  // As in add: the entries that keep other variables are rebound in one
+  // walk; those that x alone fills are then removed one by one in the order
+  // of ys, since a removal may reshape the tree.
+  if (ys.size() < 2) {
+    Use u = *this;
+    for (const Term& y : ys) u = u.remove1(x, y);
+    return u;
+  }
+  std::vector<Term> sorted = ys;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Term& p, const Term& q) { return Term::Var::compare(p, q) < 0; });
+  bool emptied = false;
+  Use u(
+      m_.rebind_sorted(sorted, [&x, &emptied](const Term&, const Entry& e) -> std::optional<Entry> {
+        // remove gives the very same set when x is not in it.
+        Term::Var::Set s1 = e.s.remove(x);
+        if (s1.same(e.s)) return std::nullopt;
+        if (s1.is_empty()) {
+          emptied = true;
+          return std::nullopt;
+        }
+        return Entry{std::move(s1)};
+      }));
+  if (emptied)
+    for (const Term& y : ys) u = u.remove1(x, y);
   return u;
 }
 
@@ -53,13 +120,13 @@ Use Use::remove_but(const Term& b, const Term& x, const Term& b_old) const {
   std::vector<long> keep;
   Term::iter_once([&keep](const Term& y) { keep.push_back(y.index()); }, b);
   std::sort(keep.begin(), keep.end());
-  Use u = *this;
+  std::vector<Term> gone;
   Term::iter_once(
       [&](const Term& y) {
-        if (!std::binary_search(keep.begin(), keep.end(), y.index())) u = u.remove1(x, y);
+        if (!std::binary_search(keep.begin(), keep.end(), y.index())) gone.push_back(y);
       },
       b_old);
-  return u;
+  return remove_all(x, gone);
 }
 
 void Use::pp_set(Formatter& fmt, const Term::Var::Set& s) { Pretty::set(fmt, Term::pp, s); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +69,12 @@ Q::Hash<Term>& numeral_table() {
 // over the few coefficients one variable takes.
 std::unordered_map<const void*, std::vector<Term>>* var_monomials = nullptr;
 
+// The coefficient of a monomial, without a copy: valid while m lives.
+const Q& coefficient_ref(const Term& m) {
+  if (has_op(m, Sym::Op::Multq)) return Sym::Arith::d_multq(Term::App::sym_of(m));
+  return Q::one();
+}
+
 // ---- Merging monomial lists ---------------------------------------------
 
 // The merge of two monomial lists in strictly decreasing leaf order.
@@ -84,7 +91,7 @@ std::vector<Term> merge(std::span<const Term> l1, std::span<const Term> l2) {
     } else if (c < 0) {
       out.push_back(l2[j++]);
     } else {
-      const Q q = coefficient_of_mono(l1[i]) + coefficient_of_mono(l2[j]);
+      const Q q = coefficient_ref(l1[i]) + coefficient_ref(l2[j]);
       if (!Q::is_zero(q)) out.push_back(mk_monomial(q, x1));
       ++i;
       ++j;
@@ -200,7 +207,7 @@ Term mk_multq(const Q& q, const Term& a) {
       if (!scaled) scaled = Sym::Arith::mk_multq(q);
       out.push_back(var_monomial(*scaled, m));
     } else {
-      out.push_back(mk_monomial(q * coefficient_of_mono(m), variable_of_mono(m)));
+      out.push_back(mk_monomial(q * coefficient_ref(m), variable_of_mono(m)));
     }
   }
   return mk_polynomial(q * constant_of(a), out);
@@ -672,13 +679,18 @@ std::pair<Term, Term> isolate(const Term& y, const Equation& e) {
 
 namespace {
 
-// c + the monomials of d other than y's. Those of `before` are in
-// increasing order, those of `after` in decreasing order and all smaller:
-// together, in order, they are already the canonical sum.
+// c + the monomials of d other than y's. Cut out of a canonical
+// polynomial, they are already in strictly decreasing leaf order: the sum is
+// then put together as it stands, as merging would give it, in one pass
+// instead of rounds of merges (isolating in a long row is a hot step).
 Term rest_of(const Destructured& d) {
   std::vector<Term> ms(d.before.rbegin(), d.before.rend());
   ms.insert(ms.end(), d.after.begin(), d.after.end());
-  return mk_polynomial(d.constant, ms);
+  bool ordered = true;
+  for (std::size_t i = 1; ordered && i < ms.size(); ++i)
+    ordered = Term::cmp(variable_of_mono(ms[i - 1]), variable_of_mono(ms[i])) > 0;
+  if (ordered) return mk_polynomial(d.constant, ms);
+  return mk_addq(d.constant, mk_addl(ms));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -274,6 +275,44 @@ TEST(OrdMap, OperationsAndUnchangedResults) {
   EXPECT_LT(IntMap::compare(m, twin.add(2, 21),
                             [](long a, long b) { return DefaultOrd<long>::compare(a, b); }),
             0);
+}
+
+// Same keys, values and heights at every position of the two trees.
+template <class Node>
+bool same_shape(const Node* a, const Node* b) {
+  if (!a || !b) return a == b;
+  return a->key == b->key && a->value == b->value && a->height == b->height &&
+         same_shape(a->left.get(), b->left.get()) && same_shape(a->right.get(), b->right.get());
+}
+
+// One walk that rebinds many keys builds the very tree that rebinding them
+// one by one builds; keys that the map lacks stay out, and a walk that
+// rebinds nothing gives the map itself.
+TEST(OrdMap, RebindSortedIsRebindingOneByOne) {
+  for (unsigned seed : {21u, 22u, 23u}) {
+    std::mt19937_64 rng(seed);
+    IntMap m;
+    for (int n = 0; n < 300; ++n) m = m.add(static_cast<long>(rng() % 500), n);
+    for (int round = 0; round < 200; ++round) {
+      std::set<long> picked;
+      for (int n = static_cast<int>(rng() % 40); n > 0; --n) picked.insert(rng() % 520);
+      const std::vector<long> ks(picked.begin(), picked.end());
+      const long bump = round % 4 == 0 ? 0 : round;
+      auto f = [bump](long k, long v) -> std::optional<long> {
+        if (bump == 0 || k % 3 == 0) return std::nullopt;
+        return v + bump;
+      };
+      IntMap expect = m;
+      for (long k : ks)
+        if (const long* v = m.lookup(k))
+          if (std::optional<long> w = f(k, *v)) expect = expect.add(k, *w);
+      IntMap got = m.rebind_sorted(ks, f);
+      check_tree(got);
+      EXPECT_TRUE(same_shape(got.root(), expect.root()));
+      EXPECT_EQ(got.same(m), expect.same(m));
+      m = got;
+    }
+  }
 }
 
 }  // namespace

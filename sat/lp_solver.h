@@ -69,6 +69,10 @@ struct LPClause {
   unsigned size = 0;
   bool permanent = false;
   bool deleted = false;  // also kDeletedBit in the header
+  // Kept with remove_subsumed_clauses, beside what the subsumption walk reads
+  // of a clause besides: a bit for each of its literals (modulo 64), to rule
+  // out most subsumption tests at once.
+  std::uint64_t signature = 0;
 };
 
 // The header cells before a clause's first literal, from the first: size and
@@ -318,9 +322,6 @@ class LPSolver {
   // literals and its number, so that the pool grows and compacts when a pool
   // without the rest of the headers would.
   unsigned counted_cells_ = 0;
-  // By clause number, kept with remove_subsumed_clauses: a bit for each of the
-  // clause's literals (modulo 64), to rule out most subsumption tests at once.
-  std::vector<std::uint64_t> signatures_;
   unsigned probe_trail_size_ = 0;
   void open_probe();
   void close_probe();  // deleted clauses whose records are not yet recycled

@@ -91,8 +91,7 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
   c.deleted = false;
   c.permanent = permanent;
   if (remove_subsumed_clauses) {
-    if (signatures_.size() < clauses.size()) signatures_.resize(clauses.size());
-    signatures_[k] = signature_of(lits, n);
+    c.signature = signature_of(lits, n);
   }
   IdList* shortest = nullptr;
   for (unsigned p = 0; p < n; ++p) {
@@ -111,15 +110,18 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
   }
   if (remove_subsumed_clauses && shortest != nullptr) {
     IdList& list = *shortest;
-    const std::uint64_t sig = signatures_[k];
+    const std::uint64_t sig = c.signature;
     unsigned w = 0;
-    for (unsigned r = 0; r < list.size(); ++r) {
+    const unsigned n_entries = list.size();
+    for (unsigned r = 0; r < n_entries; ++r) {
+      // The records the list names lie far apart: ask for them ahead.
+      if (r + 16 < n_entries) __builtin_prefetch(&clauses[list[r + 16]]);
       unsigned j = list[r];
       LPClause& other = clauses[j];
       if (other.deleted) continue;
       // A literal of the new clause missing from j's signature is missing
       // from j: the walk would fail, so it is skipped.
-      if (j == k || other.size < n || other.permanent || (sig & ~signatures_[j]) != 0 ||
+      if (j == k || other.size < n || other.permanent || (sig & ~other.signature) != 0 ||
           !subsumes(k, j)) {
         list[w++] = j;
         continue;

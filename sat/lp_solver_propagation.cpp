@@ -412,7 +412,7 @@ int LPSolver::propagate_watches(unsigned i) {
     {
       // Near the end of the list the last entry is asked for again, which
       // costs less than a branch that the end of every list mispredicts.
-      const int* ahead = pool + entries[r + 8 < n ? r + 8 : n - 1];
+      const int* ahead = pool + entries[r + 16 < n ? r + 16 : n - 1];
       __builtin_prefetch(ahead - kClauseHeader);
       __builtin_prefetch(ahead + 7);
     }

@@ -116,7 +116,15 @@ class LPSolver {
   bool backtrack(unsigned n);
 
   // --- assignment and propagation (lp_solver_propagation.cpp)
-  int resolve(int lit) const;
+  // Follows the class of lit to its root: 1 or -1 once assigned.
+  int resolve(int lit) const {
+    int v = lit;
+    for (;;) {
+      int next = values[static_cast<unsigned>(v < 0 ? -v : v)];
+      if (next == 0) return v;
+      v = v > 0 ? next : -next;
+    }
+  }
   bool assign_formula(int a, int b, int antecedent);
   bool fast_assign_formula(int lit, int value, int antecedent);
   void add_equivalence_class_to_queue(unsigned id);

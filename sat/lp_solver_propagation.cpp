@@ -15,15 +15,6 @@ double seconds(std::clock_t ticks) { return static_cast<double>(ticks) / 1000000
 
 }  // namespace
 
-int LPSolver::resolve(int lit) const {
-  int v = lit;
-  for (;;) {
-    int next = values[id_of(v)];
-    if (next == 0) return v;
-    v = v > 0 ? next : -next;
-  }
-}
-
 int LPSolver::assigned_representative(int lit) const {
   int v = lit;
   for (;;) {

@@ -26,6 +26,8 @@ LPSolver::LPSolver(LPFormulaManager* m, bool explain, unsigned capacity, unsigne
   relevant_atoms.reserve(100);
   unsigned n = num_formulas + 1;
   formula_info.resize(n);
+  formula_lists.resize(n);
+  watch_lists.resize(2 * std::size_t{n});
   values.assign(n, 0);
   positive_occurrences.assign(n, 0);
   negative_occurrences.assign(n, 0);
@@ -33,12 +35,19 @@ LPSolver::LPSolver(LPFormulaManager* m, bool explain, unsigned capacity, unsigne
   literal_marks.assign(n, 0);
   asserted_marks.assign(n, 0);
   activated_marks.assign(n, 0);
+  rebuild_literal_values();
   for (unsigned id = 1; id <= num_formulas; ++id) init_formula(id);
   clauses.push_back(LPClause{});
 }
 
+void LPSolver::rebuild_literal_values() {
+  literal_offset_ = static_cast<unsigned>(values.size());
+  literal_values_.assign(2 * std::size_t{literal_offset_}, 0);
+  for (unsigned id = 1; id < values.size(); ++id) set_value(id, values[id]);
+}
+
 void LPSolver::init_formula(unsigned id) {
-  values[id] = 0;
+  set_value(id, 0);
   LPInternalFormulaInfo& fi = formula_info[id];
   fi.level = 0;
   fi.antecedent = 0;
@@ -61,6 +70,8 @@ void LPSolver::add_new_formulas(unsigned n) {
   while (num_formulas + n + 1 >= formula_capacity) expand_formula_capacity();
   std::size_t size = num_formulas + n + 1;
   formula_info.resize(size);
+  formula_lists.resize(size);
+  watch_lists.resize(2 * size);
   values.resize(size, 0);
   positive_occurrences.resize(size, 0);
   negative_occurrences.resize(size, 0);
@@ -68,6 +79,7 @@ void LPSolver::add_new_formulas(unsigned n) {
   literal_marks.resize(size, 0);
   asserted_marks.resize(size, 0);
   if (!activated_marks.empty()) activated_marks.resize(size, 0);
+  rebuild_literal_values();
   for (unsigned id = num_formulas + 1; id <= num_formulas + n; ++id) init_formula(id);
   num_formulas += n;
 }

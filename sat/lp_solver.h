@@ -19,7 +19,9 @@
 // each clause as a header of kClauseHeader cells followed by its literals. The
 // header holds what a watch visit reads besides the literals, so that a visit
 // touches one place: the size (with kDeletedBit once deleted), the offsets of
-// the two watched literals from the first one, and last the clause number.
+// the two watched literals from the first one, copies of those two literals
+// (so that a visit finds them without reading the cells they sit in, which
+// for a learned clause is often its last), and last the clause number.
 // Watch lists name a clause by the pool position of its first literal;
 // clause lists name it by number. A record is reused only when no watch
 // list, clause list or antecedent names it any more.
@@ -44,18 +46,20 @@ namespace kav {
 
 using IdList = growable_vector<unsigned, 4>;
 
-// What clausal propagation reads, the level and the watch lists, comes first
-// and shares the first cache line of the record.
-struct alignas(64) LPInternalFormulaInfo {
-  unsigned level = 0;  // decision level of the assignment
-  int antecedent = 0;  // 0 decision or none, -k clause k, +f rich constraint of f
-  IdList positive_watches;
-  IdList negative_watches;
+// What propagation and conflict analysis read about a formula: a small
+// record, so that the records of all formulas stay in the nearest caches.
+struct LPInternalFormulaInfo {
+  unsigned level = 0;        // decision level of the assignment
+  int antecedent = 0;        // 0 decision or none, -k clause k, +f rich constraint of f
+  int equivalence_next = 0;  // ring of the class; negative: opposite polarity
+};
+
+// The lists of a formula that the clausal search never reads.
+struct LPFormulaLists {
   IdList positive_parents;
   IdList negative_parents;
   std::unique_ptr<IdList> positive_clauses;  // kept with remove_subsumed_clauses
   std::unique_ptr<IdList> negative_clauses;
-  int equivalence_next = 0;  // ring of the class; negative: opposite polarity
 };
 
 // The watched literals are kept in the clause's header in the pool
@@ -65,11 +69,16 @@ struct LPClause {
   unsigned size = 0;
   bool permanent = false;
   bool deleted = false;  // also kDeletedBit in the header
+  // Kept with remove_subsumed_clauses, beside what the subsumption walk reads
+  // of a clause besides: a bit for each of its literals (modulo 64), to rule
+  // out most subsumption tests at once.
+  std::uint64_t signature = 0;
 };
 
 // The header cells before a clause's first literal, from the first: size and
-// deletion, offset of the first watch, offset of the second, clause number.
-inline constexpr unsigned kClauseHeader = 4;
+// deletion, offset of the first watch, offset of the second, the first watched
+// literal, the second, clause number.
+inline constexpr unsigned kClauseHeader = 6;
 inline constexpr unsigned kDeletedBit = 0x80000000u;
 
 struct LPBacktrackPoint {
@@ -107,7 +116,15 @@ class LPSolver {
   bool backtrack(unsigned n);
 
   // --- assignment and propagation (lp_solver_propagation.cpp)
-  int resolve(int lit) const;
+  // Follows the class of lit to its root: 1 or -1 once assigned.
+  int resolve(int lit) const {
+    int v = lit;
+    for (;;) {
+      int next = values[static_cast<unsigned>(v < 0 ? -v : v)];
+      if (next == 0) return v;
+      v = v > 0 ? next : -next;
+    }
+  }
   bool assign_formula(int a, int b, int antecedent);
   bool fast_assign_formula(int lit, int value, int antecedent);
   void add_equivalence_class_to_queue(unsigned id);
@@ -155,10 +172,12 @@ class LPSolver {
   const int* clause_literals(unsigned k) const { return literal_pool.data() + clauses[k].literals; }
   // Pool positions of the two watched literals of clause k.
   unsigned watch1(unsigned k) const {
-    return clauses[k].literals + static_cast<unsigned>(clause_literals(k)[-3]);
+    return clauses[k].literals +
+           static_cast<unsigned>(clause_literals(k)[1 - static_cast<int>(kClauseHeader)]);
   }
   unsigned watch2(unsigned k) const {
-    return clauses[k].literals + static_cast<unsigned>(clause_literals(k)[-2]);
+    return clauses[k].literals +
+           static_cast<unsigned>(clause_literals(k)[2 - static_cast<int>(kClauseHeader)]);
   }
   // Marks clause k deleted, in its record and its header.
   void mark_deleted(unsigned k);
@@ -222,6 +241,14 @@ class LPSolver {
   unsigned num_formulas;
   unsigned formula_capacity;
   std::vector<LPInternalFormulaInfo> formula_info;
+  std::vector<LPFormulaLists> formula_lists;
+  // The watch lists, by literal: index 2 id for id, 2 id + 1 for -id.
+  std::vector<IdList> watch_lists;
+  IdList& watches_of(int lit) { return watch_lists[watch_index(lit)]; }
+  const IdList& watches_of(int lit) const { return watch_lists[watch_index(lit)]; }
+  static unsigned watch_index(int lit) {
+    return lit < 0 ? 2 * static_cast<unsigned>(-lit) + 1 : 2 * static_cast<unsigned>(lit);
+  }
   std::vector<int> values;
   std::vector<unsigned char> activated_marks;  // empty outside activation mode
   std::vector<unsigned char> asserted_marks;
@@ -303,24 +330,32 @@ class LPSolver {
   // literals and its number, so that the pool grows and compacts when a pool
   // without the rest of the headers would.
   unsigned counted_cells_ = 0;
-  // By clause number, kept with remove_subsumed_clauses: a bit for each of the
-  // clause's literals (modulo 64), to rule out most subsumption tests at once.
-  std::vector<std::uint64_t> signatures_;
   unsigned probe_trail_size_ = 0;
   void open_probe();
   void close_probe();  // deleted clauses whose records are not yet recycled
   void init_formula(unsigned id);
   void expand_formula_capacity();
-  IdList& watches_of(int lit) {
-    LPInternalFormulaInfo& fi = formula_info[static_cast<unsigned>(lit < 0 ? -lit : lit)];
-    return lit > 0 ? fi.positive_watches : fi.negative_watches;
-  }
   IdList& clauses_of(int lit);
   // The value of lit read directly, without following equivalences.
   int direct_value(int lit) const {
     int v = values[static_cast<unsigned>(lit < 0 ? -lit : lit)];
     return lit < 0 ? -v : v;
   }
+  // The values again, by literal and in a byte each, for the watch walk: at
+  // literal_values_[literal_offset_ + lit], the direct value of lit when it
+  // is 1, -1 or 0, and 2 when the formula equals another literal.
+  std::vector<signed char> literal_values_;
+  unsigned literal_offset_ = 0;
+  // Writes values[id] and its two bytes in literal_values_.
+  void set_value(unsigned id, int value) {
+    values[id] = value;
+    signed char code =
+        value == 0 || value == 1 || value == -1 ? static_cast<signed char>(value) : 2;
+    literal_values_[literal_offset_ + id] = code;
+    literal_values_[literal_offset_ - id] = code == 2 ? 2 : static_cast<signed char>(-code);
+  }
+  // Rebuilds literal_values_ from values, which has grown.
+  void rebuild_literal_values();
   unsigned level_for(int antecedent) const;
   // The processor clock when phase_timing is on, else 0, so that a phase's
   // time stays 0.

@@ -41,7 +41,7 @@ void remove_freed(IdList& list, const std::vector<unsigned char>& freed) {
 }  // namespace
 
 IdList& LPSolver::clauses_of(int lit) {
-  LPInternalFormulaInfo& fi = formula_info[id_of(lit)];
+  LPFormulaLists& fi = formula_lists[id_of(lit)];
   std::unique_ptr<IdList>& list = lit > 0 ? fi.positive_clauses : fi.negative_clauses;
   if (!list) list = std::make_unique<IdList>();
   return *list;
@@ -80,7 +80,9 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
   header[0] = static_cast<int>(n);
   header[1] = static_cast<int>(w1);
   header[2] = static_cast<int>(w2);
-  header[3] = static_cast<int>(k);
+  header[3] = lits[w1];
+  header[4] = lits[w2];
+  header[5] = static_cast<int>(k);
   literal_pool_used += n + kClauseHeader;
   counted_cells_ += n + 1;
   LPClause& c = clauses[k];
@@ -89,8 +91,7 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
   c.deleted = false;
   c.permanent = permanent;
   if (remove_subsumed_clauses) {
-    if (signatures_.size() < clauses.size()) signatures_.resize(clauses.size());
-    signatures_[k] = signature_of(lits, n);
+    c.signature = signature_of(lits, n);
   }
   IdList* shortest = nullptr;
   for (unsigned p = 0; p < n; ++p) {
@@ -109,15 +110,18 @@ unsigned LPSolver::add_clause(const int* in, unsigned n, unsigned w1, unsigned w
   }
   if (remove_subsumed_clauses && shortest != nullptr) {
     IdList& list = *shortest;
-    const std::uint64_t sig = signatures_[k];
+    const std::uint64_t sig = c.signature;
     unsigned w = 0;
-    for (unsigned r = 0; r < list.size(); ++r) {
+    const unsigned n_entries = list.size();
+    for (unsigned r = 0; r < n_entries; ++r) {
+      // The records the list names lie far apart: ask for them ahead.
+      if (r + 16 < n_entries) __builtin_prefetch(&clauses[list[r + 16]]);
       unsigned j = list[r];
       LPClause& other = clauses[j];
       if (other.deleted) continue;
       // A literal of the new clause missing from j's signature is missing
       // from j: the walk would fail, so it is skipped.
-      if (j == k || other.size < n || other.permanent || (sig & ~signatures_[j]) != 0 ||
+      if (j == k || other.size < n || other.permanent || (sig & ~other.signature) != 0 ||
           !subsumes(k, j)) {
         list[w++] = j;
         continue;
@@ -229,20 +233,18 @@ void LPSolver::name_watches_by_number(const std::vector<unsigned char>& freed) {
     list.truncate(w);
   };
   for (unsigned id = 1; id <= num_formulas; ++id) {
-    LPInternalFormulaInfo& fi = formula_info[id];
-    by_number(fi.positive_watches);
-    by_number(fi.negative_watches);
+    LPFormulaLists& fi = formula_lists[id];
+    by_number(watch_lists[2 * id]);
+    by_number(watch_lists[2 * id + 1]);
     if (fi.positive_clauses) remove_freed(*fi.positive_clauses, freed);
     if (fi.negative_clauses) remove_freed(*fi.negative_clauses, freed);
   }
 }
 
 void LPSolver::name_watches_by_position() {
-  for (unsigned id = 1; id <= num_formulas; ++id) {
-    LPInternalFormulaInfo& fi = formula_info[id];
-    for (IdList* list : {&fi.positive_watches, &fi.negative_watches})
+  for (unsigned id = 1; id <= num_formulas; ++id)
+    for (IdList* list : {&watch_lists[2 * id], &watch_lists[2 * id + 1]})
       for (unsigned& e : *list) e = clauses[e].literals;
-  }
 }
 
 void LPSolver::compact_literals() {

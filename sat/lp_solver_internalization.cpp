@@ -30,7 +30,7 @@ void LPSolver::internalize_formula(unsigned root_id) {
       case LP_ITE:
         for (unsigned k = 0; k < f.num_args; ++k) {
           int a = manager->arg(i, k);
-          LPInternalFormulaInfo& fi = formula_info[id_of(a)];
+          LPFormulaLists& fi = formula_lists[id_of(a)];
           (a < 0 ? fi.negative_parents : fi.positive_parents).push_back(i);
           if (f.kind == LP_OR) queue_once(a);
         }

@@ -264,7 +264,7 @@ bool LPSolver::apply_lookahead_optimization() {
     int x = static_cast<int>(i);
     int v = resolve(x);
     if (v == 1 || v == -1) continue;
-    const LPInternalFormulaInfo& fi = formula_info[i];
+    const LPFormulaLists& fi = formula_lists[i];
     if (fi.positive_parents.size() + fi.negative_parents.size() < lookahead_min_parents) continue;
     open_probe();
     bool true_ok = assign_formula(x, 1, 0) && propagate_rich_constraints() == 0;

@@ -15,15 +15,6 @@ double seconds(std::clock_t ticks) { return static_cast<double>(ticks) / 1000000
 
 }  // namespace
 
-int LPSolver::resolve(int lit) const {
-  int v = lit;
-  for (;;) {
-    int next = values[id_of(v)];
-    if (next == 0) return v;
-    v = v > 0 ? next : -next;
-  }
-}
-
 int LPSolver::assigned_representative(int lit) const {
   int v = lit;
   for (;;) {
@@ -75,7 +66,7 @@ void LPSolver::set_assignment(unsigned id, int value, int antecedent) {
   trail.push_back(id);
   formula_info[id].level = level;
   formula_info[id].antecedent = antecedent;
-  values[id] = value;
+  set_value(id, value);
 }
 
 void LPSolver::add_equivalence_class_to_queue(unsigned id) {
@@ -165,7 +156,7 @@ void LPSolver::unassign_top_of_trail() {
   trail.pop_back();
   int v = values[t];
   if (v != 0 && v != 1 && v != -1) unlink_from_ring(t, v);
-  values[t] = 0;
+  set_value(t, 0);
   formula_info[t].level = 0;
   formula_info[t].antecedent = 0;
   lower_cursor_to(t);
@@ -181,12 +172,12 @@ int LPSolver::propagate_rich_constraints() {
       int failed = propagate_logic_constraint_downward(i);
       if (failed != 0) return failed;
     }
-    const IdList& pos = formula_info[i].positive_parents;
+    const IdList& pos = formula_lists[i].positive_parents;
     for (unsigned k = 0; k < pos.size(); ++k) {
       int failed = propagate_logic_constraint_upward(i, pos[k], false);
       if (failed != 0) return failed;
     }
-    const IdList& neg = formula_info[i].negative_parents;
+    const IdList& neg = formula_lists[i].negative_parents;
     for (unsigned k = 0; k < neg.size(); ++k) {
       int failed = propagate_logic_constraint_upward(i, neg[k], true);
       if (failed != 0) return failed;
@@ -385,32 +376,45 @@ int LPSolver::propagate_clausal_constraints() {
 int LPSolver::propagate_watches(unsigned i) {
   int v = resolve(static_cast<int>(i));
   if (v != 1 && v != -1) return 0;
-  IdList& list = v == 1 ? formula_info[i].negative_watches : formula_info[i].positive_watches;
+  IdList& list = watch_lists[v == 1 ? 2 * i + 1 : 2 * i];
   const unsigned i_level = formula_info[i].level;
-  int* pool = literal_pool.data();
-  const int* vals = values.data();
+  // Raw views of what the walk reads: the compiler cannot tell that pushing on
+  // another literal's list leaves these in place, and would reload them.
+  int* const pool = literal_pool.data();
+  const signed char* const lv = literal_values_.data() + literal_offset_;
+  const LPInternalFormulaInfo* const info = formula_info.data();
+  IdList* const lists = watch_lists.data();
+  unsigned* const entries = list.data();
   // 1 when the literal is true or unknown (its value read directly: an
   // equivalent literal is neither).
-  auto open = [vals](int lit) -> unsigned {
-    int sign = lit >> 31;  // -1 for a negative literal, else 0
-    int x = vals[static_cast<unsigned>((lit ^ sign) - sign)];
-    return static_cast<unsigned>((x ^ sign) - sign) <= 1 ? 1u : 0u;
+  auto open = [lv](int lit) -> unsigned {
+    return static_cast<unsigned char>(lv[lit]) <= 1 ? 1u : 0u;
   };
-  unsigned n = list.size(), w = 0, r = 0;
+  // Bit k for the open literal among the four at l.
+  auto open4 = [&open](const int* l) -> unsigned {
+    return open(l[0]) | open(l[1]) << 1 | open(l[2]) << 2 | open(l[3]) << 3;
+  };
+  const unsigned n = list.size();
+  unsigned w = 0, r = 0;
   int conflict = 0;
   for (; r < n; ++r) {
     // A visit reads one clause, header and literals together, at a place the
     // list gives: ask for it a few entries ahead.
-    if (r + 6 < n) __builtin_prefetch(pool + list[r + 6] - kClauseHeader);
-    const unsigned at = list[r];
-    int* lits = pool + at;
-    int* header = lits - kClauseHeader;
-    const unsigned size_cell = static_cast<unsigned>(header[0]);
-    if (size_cell & kDeletedBit) continue;
-    const unsigned size = size_cell;
-    const int ante = -header[3];
+    {
+      // Near the end of the list the last entry is asked for again, which
+      // costs less than a branch that the end of every list mispredicts.
+      const int* ahead = pool + entries[r + 16 < n ? r + 16 : n - 1];
+      __builtin_prefetch(ahead - kClauseHeader);
+      __builtin_prefetch(ahead + 7);
+    }
+    const unsigned at = entries[r];
+    int* const lits = pool + at;
+    int* const header = lits - kClauseHeader;
+    const unsigned size = static_cast<unsigned>(header[0]);
+    if (size & kDeletedBit) continue;
+    const int ante = -header[kClauseHeader - 1];
     if (size == 2) {
-      list[w++] = at;
+      entries[w++] = at;
       int other = id_of(lits[0]) == i ? lits[1] : lits[0];
       if (!fast_assign_formula(other, 1, ante)) {
         conflict = ante;
@@ -419,50 +423,65 @@ int LPSolver::propagate_watches(unsigned i) {
       }
       continue;
     }
-    // Selections below are arithmetic: which watch is i's, and where the
-    // first open literal lies, follow no pattern a branch could learn.
+    // Selections below are arithmetic where they can be: which watch is i's,
+    // and where the first open literal lies, follow no pattern a branch could
+    // learn.
     const unsigned w1 = static_cast<unsigned>(header[1]), w2 = static_cast<unsigned>(header[2]);
-    const unsigned first_is_i = id_of(lits[w1]) == i ? ~0u : 0u;
+    const int l1 = header[3], l2 = header[4];
+    const unsigned first_is_i = id_of(l1) == i ? ~0u : 0u;
     const unsigned o = w1 ^ ((w1 ^ w2) & first_is_i);
-    const int olit = lits[o];
-    const int ov = direct_value(olit);
+    const int olit = l1 ^ ((l1 ^ l2) & static_cast<int>(first_is_i));
+    const int ov = lv[olit];
     // The first literal other than o's that is true or unknown takes the
     // watch; failing that, the first false one of the highest level above
     // i's. The cell watching i is false at i's level, so it is neither. Most
-    // visits find it among the first four cells.
-    const unsigned last = size - 1;
-    unsigned found = open(lits[0]) | open(lits[last < 1 ? last : 1]) << 1 |
-                     open(lits[last < 2 ? last : 2]) << 2 | open(lits[last < 3 ? last : 3]) << 3;
-    found &= (1u << std::min(size, 4u)) - 1;
-    found &= ~((1u << (o & 3)) & (0u - static_cast<unsigned>(o < 4)));
+    // visits find it among the first four cells. A clause of three literals
+    // reads its last one twice, the copy masked off.
+    const unsigned more = static_cast<unsigned>(size > 3);
+    unsigned found = open(lits[0]) | open(lits[1]) << 1 | open(lits[2]) << 2 |
+                     (open(lits[2 + more]) & more) << 3;
+    found &= ~((1u << (o & 31)) & (0u - static_cast<unsigned>(o < 4)));
     unsigned target = size;
     if (found != 0) {
       target = static_cast<unsigned>(__builtin_ctz(found));
     } else {
-      for (unsigned p = 4; p < size; ++p)
-        if (p != o && open(lits[p])) {
-          target = p;
+      unsigned p = 4;
+      for (; p + 4 <= size; p += 4) {
+        unsigned m = open4(lits + p);
+        m &= ~((1u << ((o - p) & 31)) & (0u - static_cast<unsigned>(o - p < 4)));
+        if (m != 0) {
+          target = p + static_cast<unsigned>(__builtin_ctz(m));
           break;
         }
+      }
+      if (target == size)
+        for (; p < size; ++p)
+          if (p != o && open(lits[p])) {
+            target = p;
+            break;
+          }
     }
     const bool candidate = target != size;
     if (!candidate) {
       unsigned best_level = i_level;
       for (unsigned p = 0; p < size; ++p) {
-        if (p == o || direct_value(lits[p]) != -1) continue;
-        unsigned lv = formula_info[id_of(lits[p])].level;
-        if (lv > best_level) {
-          best_level = lv;
+        if (p == o || lv[lits[p]] != -1) continue;
+        unsigned level = info[id_of(lits[p])].level;
+        if (level > best_level) {
+          best_level = level;
           target = p;
         }
       }
     }
     if (target != size) {
-      header[first_is_i ? 1 : 2] = static_cast<int>(target);
-      watches_of(lits[target]).push_back(at);
+      const int moved = lits[target];
+      const unsigned slot = first_is_i ? 1 : 2;
+      header[slot] = static_cast<int>(target);
+      header[slot + 2] = moved;
+      lists[watch_index(moved)].push_back(at);
       if (ov == -1) propagation_queue.push(id_of(olit));
     } else {
-      list[w++] = at;
+      entries[w++] = at;
     }
     if (!candidate && ov != 1) {
       if (!fast_assign_formula(olit, 1, ante)) {
@@ -472,7 +491,7 @@ int LPSolver::propagate_watches(unsigned i) {
       }
     }
   }
-  for (; r < n; ++r) list[w++] = list[r];
+  for (; r < n; ++r) entries[w++] = entries[r];
   list.truncate(w);
   return conflict;
 }

@@ -141,7 +141,7 @@ bool LPSolver::backtrack(unsigned n) {
     if (formula_info[f].level > decision_level) {
       int v = values[f];
       if (v != 0 && v != 1 && v != -1) unlink_from_ring(f, v);
-      values[f] = 0;
+      set_value(f, 0);
       formula_info[f].level = 0;
       formula_info[f].antecedent = 0;
       lower_cursor_to(f);

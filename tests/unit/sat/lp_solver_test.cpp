@@ -34,10 +34,7 @@ std::unique_ptr<LPSolver> make_solver(LPFormulaManager& m, bool subsume = false)
   return s;
 }
 
-const IdList& watch_list(const LPSolver& s, int l) {
-  const LPInternalFormulaInfo& fi = s.formula_info[id_of(l)];
-  return l > 0 ? fi.positive_watches : fi.negative_watches;
-}
+const IdList& watch_list(const LPSolver& s, int l) { return s.watches_of(l); }
 
 // Watch lists name a clause by the pool position of its first literal, which
 // follows the clause's number.
@@ -61,7 +58,7 @@ void expect_lists_consistent(const LPSolver& s) {
         ASSERT_TRUE(s.literal_pool[s.watch1(k)] == l || s.literal_pool[s.watch2(k)] == l)
             << "watch list of " << l << " names clause " << k;
       }
-      const LPInternalFormulaInfo& fi = s.formula_info[id];
+      const LPFormulaLists& fi = s.formula_lists[id];
       const auto& cl = l > 0 ? fi.positive_clauses : fi.negative_clauses;
       if (!cl) continue;
       for (unsigned k : *cl) {
@@ -689,8 +686,8 @@ TEST(LPSolverInternalize, AtomRootAndSharedSubformulas) {
   int root = m2.create_iff(p1, p2);
   auto t = make_solver(m2);
   t->internalize_formula(id_of(root));
-  EXPECT_EQ(t->formula_info[id_of(shared)].positive_parents.size(), 1u);
-  EXPECT_EQ(t->formula_info[id_of(shared)].negative_parents.size(), 1u);
+  EXPECT_EQ(t->formula_lists[id_of(shared)].positive_parents.size(), 1u);
+  EXPECT_EQ(t->formula_lists[id_of(shared)].negative_parents.size(), 1u);
   EXPECT_EQ(t->decision_order[0], id_of(root));
   EXPECT_EQ(t->decision_order.size(), 7u);  // every subformula once
   ASSERT_TRUE(t->internalize_formula_as_clauses(root));

@@ -82,9 +82,19 @@ bool La::ZeroIdx::occurs(const Term& y, const Term& b) {
   // below them; over variable leaves alone, the decreasing order of the
   // monomials allows a binary search.
   if (ms.empty() || !Arith::variable_of_mono(ms.back()).is_var()) return Term::subterm(y, b);
-  auto it = std::lower_bound(ms.begin(), ms.end(), y, [](const Term& m, const Term& v) {
-    return Term::cmp(Arith::variable_of_mono(m), v) > 0;
-  });
+  auto above = [&y](const Term& m) { return Term::cmp(Arith::variable_of_mono(m), y) > 0; };
+  // Zero detection asks for the newest slacks first, and they sit right
+  // after the few ordinary variables at the front of a long row: galloping
+  // from the front finds them in a few steps where a plain bisection of
+  // the whole row takes its logarithm.
+  size_t lo = 0, hi = 1;
+  while (hi < ms.size() && above(ms[hi])) {
+    lo = hi + 1;
+    hi = 2 * hi + 1;
+  }
+  if (hi > ms.size()) hi = ms.size();
+  auto it = std::partition_point(ms.begin() + static_cast<long>(lo),
+                                 ms.begin() + static_cast<long>(hi), above);
   return it != ms.end() && Arith::variable_of_mono(*it).same(y);
 }
 

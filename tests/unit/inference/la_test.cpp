@@ -419,6 +419,29 @@ TEST_F(LaEdgeTest, ChainRowsFollowTheirSlacksThroughPivots) {
   }
 }
 
+TEST_F(LaEdgeTest, ZeroIndexOccursAgreesWithSubterm) {
+  // Rows of every length up to past a few doubling steps, over two ordinary
+  // variables and a run of slacks, asked for each slack in and out of them.
+  std::vector<Term> slacks;
+  for (int i = 0; i < 40; ++i)
+    slacks.push_back(Term::Var::mk_slack(std::nullopt, Var::nonneg(Dom::Real)));
+  const Term x = real_var("x");
+  const Term y = real_var("y");
+  for (int ordinary = 0; ordinary <= 2; ++ordinary) {
+    for (size_t len = 1; len <= slacks.size(); ++len) {
+      for (int stride : {1, 2, 3}) {
+        Term row = ordinary >= 1 ? x : num(0);
+        if (ordinary == 2) row = add(row, mul(-2, y));
+        for (size_t i = 0; i < len; i += static_cast<size_t>(stride))
+          row = add(row, mul(static_cast<long>(i % 3) + 1, slacks[i]));
+        for (const Term& k : slacks)
+          EXPECT_EQ(La::ZeroIdx::occurs(k, row), Term::subterm(k, row))
+              << Term::to_string(k) << " in " << Term::to_string(row);
+      }
+    }
+  }
+}
+
 TEST_F(LaEdgeTest, GomoryCutRaisesAnIntegerBound) {
   for (bool integer : {true, false}) {
     SetUp();

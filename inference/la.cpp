@@ -494,10 +494,12 @@ void La::fuse(const Eqn& e) {
     auto [b1, rho1] = apply1(e, old.rhs);
     if (b1.same(old.rhs)) continue;
     const Eqn e1{y, b1, Jst::dep2(old.rho, rho1)};
-    if (!b1.is_var()) {
+    // A parameter of the integer solver is no variable of the partition, so
+    // y = k can only be kept as a row: dropping it would lose y's value.
+    if (!b1.is_var() || is_fresh_la(b1)) {
       update(e1);
     } else {
-      if (!is_fresh_la(b1)) Infsys::p.merge(Eqn::make(y, b1, e1.rho));
+      Infsys::p.merge(Eqn::make(y, b1, e1.rho));
       restrict(y);
       fuse(e1);
     }

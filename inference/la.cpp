@@ -406,11 +406,13 @@ std::vector<Fact::Equal> La::solve(const Eqn& e) {
     throw Jst::Inconsistent(e.rho);
   }
   // Parameters of the integer solver never become left sides: a pair x = k
-  // with k a parameter is dropped and k replaced by x everywhere.
+  // with k a parameter is dropped and k replaced by x everywhere. A parameter
+  // that rows of the set already mention is no longer free: its pair is kept,
+  // or those rows would lose their tie to x.
   Arith::Solution acc;
   for (size_t i = 0; i < sl.size(); ++i) {
     const auto [x, t] = sl[i];
-    if (is_fresh_la(t)) {
+    if (is_fresh_la(t) && !s.is_independent(t)) {
       const std::pair<Term, Term> sub{t, x};
       auto map = [](const std::pair<Term, Term>& su, const Term& u) { return Arith::apply(su, u); };
       acc = Term::Subst::fuse(map, sub, acc);

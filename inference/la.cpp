@@ -416,11 +416,13 @@ std::vector<Fact::Equal> La::solve(const Eqn& e) {
     throw Jst::Inconsistent(e.rho);
   }
   // Parameters of the integer solver never become left sides: a pair x = k
-  // with k a parameter is dropped and k replaced by x everywhere.
+  // with k a parameter is dropped and k replaced by x everywhere. A parameter
+  // that rows of the set already mention is no longer free: its pair is kept,
+  // or those rows would lose their tie to x.
   Arith::Solution acc;
   for (size_t i = 0; i < sl.size(); ++i) {
     const auto [x, t] = sl[i];
-    if (is_fresh_la(t)) {
+    if (is_fresh_la(t) && !s.is_independent(t)) {
       const std::pair<Term, Term> sub{t, x};
       auto map = [](const std::pair<Term, Term>& su, const Term& u) { return Arith::apply(su, u); };
       acc = Term::Subst::fuse(map, sub, acc);
@@ -504,10 +506,12 @@ void La::fuse(const Eqn& e) {
     auto [b1, rho1] = apply1(e, old.rhs);
     if (b1.same(old.rhs)) continue;
     const Eqn e1{y, b1, Jst::dep2(old.rho, rho1)};
-    if (!b1.is_var()) {
+    // A parameter of the integer solver is no variable of the partition, so
+    // y = k can only be kept as a row: dropping it would lose y's value.
+    if (!b1.is_var() || is_fresh_la(b1)) {
       update(e1);
     } else {
-      if (!is_fresh_la(b1)) Infsys::p.merge(Eqn::make(y, b1, e1.rho));
+      Infsys::p.merge(Eqn::make(y, b1, e1.rho));
       restrict(y);
       fuse(e1);
     }

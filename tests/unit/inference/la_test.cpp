@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -553,6 +554,61 @@ TEST_F(LaEdgeTest, PrintingTheTableau) {
   EXPECT_NE(print(La::Tag::T).find("\nZero Index: "), std::string::npos);
   La::index = false;
   EXPECT_EQ(print(La::Tag::R), "{}");
+}
+
+// Sets of facts refuted even over the rationals, whose integer solution
+// makes a variable equal to a parameter of the solver alone, a parameter that
+// other rows mention: that tie must stay. Every order and both domains: each
+// prefix kept keeps a basic solution of what it asserted, and a refutation
+// comes, for reasons that z3 finds unsat.
+TEST_F(LaEdgeTest, VariableEqualToAParameterKeepsItsTie) {
+  const std::vector<std::vector<Lin>> cases = {
+      // Over x, y, z: y = 4 - 4z and x = -4z give 20z > 7, but z <= 0.
+      {
+          {{0, 1, 4}, -4, Op::Eq},   // -2 + 4z + y = 2
+          {{-3, -2, 0}, 1, Op::Gt},  // 1 - 2y - 3x > 0
+          {{1, 0, 4}, 0, Op::Eq},    // -2 + 4z + x = -2
+          {{0, 0, -1}, 0, Op::Ge},   // -z >= 0
+      },
+      // Over y, z, w: w = -z, z >= 0 and w >= 1.
+      {
+          {{1, 4, 0}, -4, Op::Eq},  // -2 + 4z + y = 2
+          {{0, 1, 1}, 0, Op::Eq},   // w + z = 0
+          {{0, 1, 0}, 0, Op::Ge},   // z >= 0
+          {{0, 0, 1}, -1, Op::Ge},  // w >= 1
+      },
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<Lin>& facts = cases[c];
+    for (Dom d : {Dom::Int, Dom::Real}) {
+      std::vector<size_t> order(facts.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      do {
+        SetUp();
+        Problem pb(3, d);
+        std::string tag = "case " + std::to_string(c) + (d == Dom::Int ? " int" : " real");
+        for (size_t i : order) tag += " " + std::to_string(i);
+        bool refuted = false;
+        for (size_t i = 0; i < order.size() && !refuted; ++i) {
+          try {
+            pb.assert_lin(facts[order[i]]);
+          } catch (const Jst::Inconsistent& inc) {
+            refuted = true;
+            std::vector<Lin> cited;
+            ASSERT_TRUE(pb.constraints_of(inc.jst(), &cited)) << tag;
+            if (z3_available()) {
+              EXPECT_EQ(z3_check(pb.script(cited)), Verdict::Unsat) << tag;
+            }
+            break;
+          }
+          std::string why = check_invariants(La::s);
+          if (why.empty()) why = check_basic_solution(pb);
+          EXPECT_EQ(why, "") << tag << " after " << i + 1 << " facts";
+        }
+        EXPECT_TRUE(refuted) << tag;
+      } while (std::next_permutation(order.begin(), order.end()));
+    }
+  }
 }
 
 }  // namespace

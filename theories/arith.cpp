@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/exc.h"
@@ -60,14 +59,6 @@ Q::Hash<Term>& numeral_table() {
   KAV_ASSERT(numerals != nullptr && "Arith.init has not run");
   return *numerals;
 }
-
-// The monomials q·x over a variable x, one object each: the same sums get
-// scaled again and again (a chain of constraints negates every earlier row
-// once more), and the atoms and rows that keep those copies live as long
-// as the contexts do. Keyed by the variable's node, which every monomial
-// kept here holds, so a key is never a freed node's address; a linear scan
-// over the few coefficients one variable takes.
-std::unordered_map<const void*, std::vector<Term>>* var_monomials = nullptr;
 
 // The coefficient of a monomial, without a copy: valid while m lives.
 const Q& coefficient_ref(const Term& m) {
@@ -160,16 +151,11 @@ Term mk_two() { return mk_num(Q::two()); }
 
 namespace {
 
-// The shared monomial f(x) over a variable x, f a Multq symbol.
-Term var_monomial(const Sym& f, const Term& x) {
-  KAV_ASSERT(var_monomials != nullptr && "Arith.init has not run");
-  std::vector<Term>& ms = (*var_monomials)[x.id()];
-  for (const Term& m : ms)
-    if (Sym::eq(Term::App::sym_of(m), f)) return m;
-  Term m = Term::App::mk_app(f, {x});
-  ms.push_back(m);
-  return m;
-}
+// The monomial f(x) over a variable x, f a Multq symbol. Each call makes a
+// new node: some callers tell by node identity what a substitution
+// changed, and that can decide which facts an explanation cites, so
+// equal monomials are not shared.
+Term var_monomial(const Sym& f, const Term& x) { return Term::App::mk_app(f, {x}); }
 
 }  // namespace
 
@@ -818,11 +804,7 @@ Solution combine(const std::vector<Term>& xs, const std::vector<Term>& ts) {
 void init() {
   if (numerals != nullptr) return;
   numerals = new Q::Hash<Term>(53);
-  var_monomials = new std::unordered_map<const void*, std::vector<Term>>();
-  Tools::add_at_reset([] {
-    numerals->clear();
-    var_monomials->clear();
-  });
+  Tools::add_at_reset([] { numerals->clear(); });
 }
 
 }  // namespace kav::Arith

@@ -36,19 +36,6 @@ Use Use::add(const Term& x, const Term& b) const {
   return add_all(x, ys);
 }
 
-Use Use::add_but(const Term& b_old, const Term& x, const Term& b) const {
-  std::vector<long> old;
-  Term::iter_once([&old](const Term& y) { old.push_back(y.index()); }, b_old);
-  std::sort(old.begin(), old.end());
-  std::vector<Term> ys;
-  Term::iter_once(
-      [&](const Term& y) {
-        if (!std::binary_search(old.begin(), old.end(), y.index())) ys.push_back(y);
-      },
-      b);
-  return add_all(x, ys);
-}
-
 Use Use::add_all(const Term& x, const std::vector<Term>& ys) const {
   // Rebinding a key keeps the tree's shape, so the entries that ys already
   // have are all rebound in one walk (a long right-hand side would

@@ -76,10 +76,6 @@ class Use {
   Use add(const Term& x, const Term& b) const;
   // add1 x y for every y of ys, in order.
   Use add_all(const Term& x, const std::vector<Term>& ys) const;
-  // add1 x y for every variable y of b that is not one of b_old: when x's
-  // right-hand side b_old becomes b, the entries of b_old's variables hold x
-  // already.
-  Use add_but(const Term& b_old, const Term& x, const Term& b) const;
   // x removed from y's set, the entry removed when it becomes empty.
   Use remove1(const Term& x, const Term& y) const;
   // remove1 x y for every variable y of b.

@@ -149,23 +149,14 @@ Term mk_zero() { return mk_num(Q::zero()); }
 Term mk_one() { return mk_num(Q::one()); }
 Term mk_two() { return mk_num(Q::two()); }
 
-namespace {
-
-// The monomial f(x) over a variable x, f a Multq symbol. Each call makes a
-// new node: some callers tell by node identity what a substitution
-// changed, and that can decide which facts an explanation cites, so
-// equal monomials are not shared.
-Term var_monomial(const Sym& f, const Term& x) { return Term::App::mk_app(f, {x}); }
-
-}  // namespace
-
 Term mk_monomial(const Q& q, const Term& x) {
   if (Q::is_zero(q)) return mk_zero();
   if (Q::is_one(q)) return x;
   if (is_num(x)) return mk_num(q * num_value(x));
-  const Sym f = Sym::Arith::mk_multq(q);
-  if (!x.is_var()) return Term::App::mk_app(f, {x});
-  return var_monomial(f, x);
+  // A new node each time, even for a monomial made before: some callers
+  // tell by node identity what a substitution changed, and that can decide
+  // which facts an explanation cites.
+  return Term::App::mk_app(Sym::Arith::mk_multq(q), {x});
 }
 
 Term mk_polynomial(const Q& c, std::span<const Term> ms) {
@@ -191,7 +182,7 @@ Term mk_multq(const Q& q, const Term& a) {
   for (const Term& m : ms) {
     if (m.is_var()) {
       if (!scaled) scaled = Sym::Arith::mk_multq(q);
-      out.push_back(var_monomial(*scaled, m));
+      out.push_back(Term::App::mk_app(*scaled, {m}));
     } else {
       out.push_back(mk_monomial(q * coefficient_ref(m), variable_of_mono(m)));
     }

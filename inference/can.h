@@ -107,16 +107,26 @@ struct Ops {
   // The right side and justification (x = right side) of the first member
   // of x's class with an equation; NotFound when none.
   static std::pair<Term, Jst> lookup(const Partition& p, const Set& s, const Term& x) {
-    return p.choose(
-        [&](const Term& z) -> std::optional<std::pair<Term, Jst>> {
+    if (auto r = lookup_opt(p, s, x)) return *std::move(r);
+    throw NotFound();
+  }
+  // lookup without raising: most variables a walk meets have no equation.
+  static std::optional<std::pair<Term, Jst>> lookup_opt(const Partition& p, const Set& s,
+                                                        const Term& x) {
+    std::optional<std::pair<Term, Jst>> r;
+    if (!x.is_var()) return r;
+    p.v_of().exists(
+        [&](const Term& z) {
           const Fact::Equal* e = s.lookup(z);
-          if (!e) return std::nullopt;
+          if (!e) return false;
           // x = z is part of the reason: z's equation speaks of z.
           auto [r1, j1] = p.find(x);
           auto [r2, j2] = p.find(z);
-          return std::make_pair(e->rhs, Jst::dep3(e->rho, j1, j2));
+          r.emplace(e->rhs, Jst::dep3(e->rho, j1, j2));
+          return true;
         },
         x);
+    return r;
   }
   // The interpretation of a: an application is its own; a variable is the
   // definition of its class with every argument interpreted, or its
@@ -194,6 +204,9 @@ struct Ops {
   };
   struct FindWalk {
     std::vector<Term> active;
+    // The position in `active` of each of its variables, which are
+    // pairwise distinct: a chain of definitions is as deep as it is long.
+    std::unordered_map<const void*, size_t> position;
     std::unordered_map<const void*, Found> done;
     // The lowest position in `active` of a variable met again while being
     // interpreted, since it was last reset.
@@ -208,23 +221,17 @@ struct Ops {
     w.deepest = std::max(w.deepest, depth);
     if (!a.is_var()) return {a, Jst::dep0()};
     auto [rep, jrep] = p.find(a);
-    for (size_t i = 0; i < w.active.size(); ++i)
-      if (Term::eq(w.active[i], rep)) {
-        w.low = std::min(w.low, i);
-        return {rep, jrep};
-      }
+    if (auto it = w.position.find(rep.id()); it != w.position.end()) {
+      w.low = std::min(w.low, it->second);
+      return {rep, jrep};
+    }
     if (auto it = w.done.find(a.id()); it != w.done.end()) {
       if (depth + it->second.height > kMaxDepth) too_deep();
       w.deepest = std::max(w.deepest, depth + it->second.height);
       return it->second.value;
     }
-    std::optional<std::pair<Term, Jst>> def;
-    try {
-      def = lookup(p, s, a);
-      if (!is_app_of_pure(def->first)) throw NotFound();
-    } catch (const NotFound&) {
-      return {rep, jrep};
-    }
+    std::optional<std::pair<Term, Jst>> def = lookup_opt(p, s, a);
+    if (!def || !is_app_of_pure(def->first)) return {rep, jrep};
     const Term& b = def->first;
     const size_t low = w.low;
     const int deepest = w.deepest;
@@ -232,7 +239,9 @@ struct Ops {
     w.low = SIZE_MAX;
     w.deepest = depth;
     w.active.push_back(rep);
+    w.position.emplace(rep.id(), here);
     auto [bl, tau] = findl_(p, s, b.args(), w, depth + 1);
+    w.position.erase(rep.id());
     w.active.pop_back();
     std::optional<std::pair<Term, Jst>> out;
     try {

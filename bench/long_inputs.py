@@ -70,6 +70,10 @@ def reads(n):
     return ["can a" + "[0]" * n + "."]
 
 
+def products(n):
+    return [f"assert x{i + 1} = x{i} * y." for i in range(n)]
+
+
 # name: (generator, default first size, steps); the shared families count
 # levels and go up by two levels per step (the tree size quadruples).
 FAMILIES = {
@@ -82,6 +86,7 @@ FAMILIES = {
     "chain-defs": (chain_defs, 6250, 5),
     "sigma": (sigma_sum, 5000, 5),
     "reads": (reads, 12500, 5),
+    "products": (products, 125, 5),
 }
 SHARED = {"shared-terms", "shared-props"}
 

@@ -108,10 +108,45 @@ struct T {
     acc.insert(acc.begin(), Fact::Equal::make(z, t, rho));
   }
 
+  // g(view, acc) over the product entries of s whose left variables are in
+  // xs, in increasing order of the left variables: fold restricted to the
+  // only entries that can match, found through the indexes rather than by
+  // a walk over the whole set.
+  template <class G>
+  static Eqs fold_over(const Set& s, const Term::Var::Set& xs, G&& g) {
+    Eqs acc;
+    for (const Term& x : xs) {
+      const Fact::Equal* e = s.lookup(x);
+      if (!e) continue;
+      if (auto w = d_flat(*e)) acc = g(*w, std::move(acc));
+    }
+    return acc;
+  }
+  // The left variables of the entries whose right sides hold a member of
+  // a's class: every entry with a factor equal to a.
+  static Term::Var::Set users_of_class(const Partition& p, const Set& s, const Term& a) {
+    Term::Var::Set xs;
+    if (!a.is_var()) return xs;
+    p.v_of().iter([&](const Term& z) { xs = Term::Var::Set::union_(xs, s.dep(z)); }, a);
+    return xs;
+  }
+  // The members of a's class that have an entry: every entry whose left
+  // variable is equal to a.
+  static Term::Var::Set defined_in_class(const Partition& p, const Set& s, const Term& a) {
+    Term::Var::Set xs;
+    if (!a.is_var()) return xs;
+    p.v_of().iter(
+        [&](const Term& z) {
+          if (s.lookup(z)) xs = xs.add(z);
+        },
+        a);
+    return xs;
+  }
+
   // The new product x = a1·a2 is the first factor of z = x·b2: z =
   // a1·(a2·b2).
   static Eqs of_equal1(const Flat& u, const Partition& p, const Set& s) {
-    return fold(s, [&](const Flat& w, Eqs acc) {
+    return fold_over(s, users_of_class(p, s, u.x), [&](const Flat& w, Eqs acc) {
       if (auto tau = equal(p, w.a1, u.x))
         derive(acc, p, w.x, M::make(u.a1, M::make(u.a2, w.a2)), Jst::dep3(w.rho, *tau, u.rho));
       return acc;
@@ -120,7 +155,7 @@ struct T {
   // An old product z = b1·b2 is the first factor of the new x = z·a2:
   // x = b1·(b2·a2).
   static Eqs of_equal2(const Flat& u, const Partition& p, const Set& s) {
-    return fold(s, [&](const Flat& w, Eqs acc) {
+    return fold_over(s, defined_in_class(p, s, u.a1), [&](const Flat& w, Eqs acc) {
       if (auto tau = equal(p, u.a1, w.x))
         derive(acc, p, u.x, M::make(w.a1, M::make(w.a2, u.a2)), Jst::dep3(w.rho, *tau, u.rho));
       return acc;
@@ -142,17 +177,19 @@ struct T {
     std::vector<Fact::Equal> users;
     Set::Dep::iter(
         s, [&users](const Fact::Equal& z) { users.push_back(z); }, x1);
+    const Term::Var::Set defs = defined_in_class(p, s, x1);
     for (const Fact::Equal& ze : users) {
       auto w = d_flat(ze);
       if (!w || !Term::eq(w->a1, x1)) continue;
-      s.iter([&](const Fact::Equal& z4) {
-        auto c = d_flat(z4);
-        if (!c || Term::eq(c->x, w->x)) return;
+      for (const Term& z4x : defs) {
+        const Fact::Equal* z4 = s.lookup(z4x);
+        auto c = d_flat(*z4);
+        if (!c || Term::eq(c->x, w->x)) continue;
         auto tau = equal(p, c->x, x1);
-        if (!tau) return;
+        if (!tau) continue;
         derive(acc, p, w->x, M::make(c->a1, M::make(c->a2, w->a2)),
                Jst::dep3(w->rho, *tau, c->rho));
-      });
+      }
     }
     return acc;
   }

@@ -139,8 +139,16 @@ std::optional<std::pair<Term, Jst>> infer(const Fact::Equal& entry) {
 }
 
 void infer_nonneg() {
+  // Only a product of two slacks can show anything, and whether it is one
+  // does not change while the entries below are merged: the others are
+  // passed over without a look-up in the partition.
+  auto slack = [](const Term& t) { return t.is_var() && Term::Var::is_slack(t); };
   std::vector<Fact::Equal> entries;
-  C::s.iter([&entries](const Fact::Equal& e) { entries.push_back(e); });
+  C::s.iter([&](const Fact::Equal& e) {
+    if (!Pprod::is_interp(e.rhs)) return;
+    const std::vector<Term>& f = e.rhs.args();
+    if (slack(f[0]) && slack(f[1])) entries.push_back(e);
+  });
   for (const Fact::Equal& e : entries) {
     auto z = infer(e);
     if (!z) continue;

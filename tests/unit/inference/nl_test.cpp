@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,93 @@ TEST_F(NlTest, LinearSolutionsEnterProducts) {
   Nl::merge_la(Fact::Equal::make(y, n(2), Jst()));
   EXPECT_TRUE(Infsys::g.is_empty());
   EXPECT_TRUE(La::s.is_empty());
+}
+
+// Re-association looks up the products that can match through the indexes
+// of the set; a walk over every entry, as the rules read, is the judge. On
+// random flat products, some defined through others, and random variable
+// equalities, both derive the same equalities in the same order.
+TEST_F(NlTest, ReassociationFindsWhatAWalkOverAllProductsFinds) {
+  using AcT = Nl::AcT;
+  using Eqs = std::vector<Fact::Equal>;
+  auto walk_of_equal = [](const Fact::Equal& e, const Partition& p, const Solution::Set& s) {
+    auto nu = AcT::d_flat(e);
+    if (!nu) return Eqs{};
+    Eqs l = AcT::fold(s, [&](const Ac::Flat& w, Eqs acc) {
+      if (auto tau = AcT::equal(p, w.a1, nu->x))
+        AcT::derive(acc, p, w.x, Mult::make(nu->a1, Mult::make(nu->a2, w.a2)),
+                    Jst::dep3(w.rho, *tau, nu->rho));
+      return acc;
+    });
+    Eqs r = AcT::fold(s, [&](const Ac::Flat& w, Eqs acc) {
+      if (auto tau = AcT::equal(p, nu->a1, w.x))
+        AcT::derive(acc, p, nu->x, Mult::make(w.a1, Mult::make(w.a2, nu->a2)),
+                    Jst::dep3(w.rho, *tau, nu->rho));
+      return acc;
+    });
+    l.insert(l.end(), r.begin(), r.end());
+    return l;
+  };
+  auto walk_of_var_equal = [](const Fact::Equal& e, const Partition& p, const Solution::Set& s) {
+    Eqs acc;
+    Term x1 = p.find(e.lhs).first;
+    s.iter([&](const Fact::Equal& ze) {
+      auto w = AcT::d_flat(ze);
+      if (!w || !Term::eq(w->a1, x1)) return;
+      s.iter([&](const Fact::Equal& z4) {
+        auto c = AcT::d_flat(z4);
+        if (!c || Term::eq(c->x, w->x)) return;
+        auto tau = AcT::equal(p, c->x, x1);
+        if (!tau) return;
+        AcT::derive(acc, p, w->x, Mult::make(c->a1, Mult::make(c->a2, w->a2)),
+                    Jst::dep3(w->rho, *tau, c->rho));
+      });
+    });
+    return acc;
+  };
+  auto same = [](const Eqs& a, const Eqs& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!Term::eq(a[i].lhs, b[i].lhs) || !Term::eq(a[i].rhs, b[i].rhs)) return false;
+    return true;
+  };
+  std::mt19937 rng(41);
+  auto pick = [&](size_t k) { return static_cast<size_t>(rng() % k); };
+  long compared = 0;
+  for (int round = 0; round < 40; ++round) {
+    SetUp();
+    std::vector<Term> vs;
+    for (int i = 0; i < 8; ++i) vs.push_back(var("ra" + std::to_string(i)));
+    for (int k = 0; k < 12; ++k) {
+      Term a = vs[pick(vs.size())], b = vs[pick(vs.size())];
+      Term m = var("rm" + std::to_string(round) + "_" + std::to_string(k));
+      if (!Nl::C::s.inv_opt(Mult::make(a, b))) store(m, Mult::make(a, b));
+      vs.push_back(m);
+      if (pick(3) == 0) {
+        Term c = Infsys::p.find(vs[pick(vs.size())]).first;
+        Term d = Infsys::p.find(vs[pick(vs.size())]).first;
+        if (!Term::eq(c, d)) Infsys::p.merge(Fact::Equal::make(c, d, Jst()));
+      }
+    }
+    for (int k = 0; k < 10; ++k) {
+      Term a = vs[pick(vs.size())], b = vs[pick(vs.size())], lhs = vs[pick(vs.size())];
+      Fact::Equal e = Fact::Equal::make(lhs, Mult::make(a, b), Jst());
+      AcT::reset();
+      Eqs fast = AcT::of_equal(e, Infsys::p, Nl::C::s);
+      AcT::reset();
+      Eqs plain = walk_of_equal(e, Infsys::p, Nl::C::s);
+      EXPECT_TRUE(same(fast, plain)) << "round " << round << ": " << show(e.lhs);
+      Fact::Equal ve = Fact::Equal::make(a, b, Jst());
+      AcT::reset();
+      Eqs vfast = AcT::of_var_equal(ve, Infsys::p, Nl::C::s);
+      AcT::reset();
+      Eqs vplain = walk_of_var_equal(ve, Infsys::p, Nl::C::s);
+      EXPECT_TRUE(same(vfast, vplain)) << "round " << round << ": " << show(a);
+      compared += static_cast<long>(plain.size() + vplain.size());
+    }
+  }
+  // The fixtures do reach the rules.
+  EXPECT_GT(compared, 50);
 }
 
 TEST_F(NlTest, ProductEqualToAFactorSplits) {

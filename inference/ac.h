@@ -123,15 +123,19 @@ struct T {
     return acc;
   }
   // The left variables of the entries whose right sides hold a member of
-  // a's class: every entry with a factor equal to a.
+  // a's class: every entry with a factor equal to a. An a that is no
+  // variable is in no index: then every entry.
   static Term::Var::Set users_of_class(const Partition& p, const Set& s, const Term& a) {
     Term::Var::Set xs;
-    if (!a.is_var()) return xs;
+    if (!a.is_var()) {
+      s.iter([&](const Fact::Equal& e) { xs = xs.add(e.lhs); });
+      return xs;
+    }
     p.v_of().iter([&](const Term& z) { xs = Term::Var::Set::union_(xs, s.dep(z)); }, a);
     return xs;
   }
   // The members of a's class that have an entry: every entry whose left
-  // variable is equal to a.
+  // variable is equal to a (none when a is no variable).
   static Term::Var::Set defined_in_class(const Partition& p, const Set& s, const Term& a) {
     Term::Var::Set xs;
     if (!a.is_var()) return xs;

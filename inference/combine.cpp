@@ -388,9 +388,6 @@ void abstraction(const Fact& fct, Th i, const Term& t) {
   propagate();
 }
 
-// A chain of pairs and injections is abstracted a run at a time.
-bool is_chain_theory(Th i) { return i == Th::p || i == Th::cop; }
-
 void eval1(const Fact& fct) {
   const Atom::Structure& s = fct.atom().atom();
   const Jst& rho = fct.jst();
@@ -410,8 +407,7 @@ void eval1(const Fact& fct) {
           Is::merge(st.th, e);
           return propagate();
         case Term::Status::Kind::Mixed:
-          if (is_chain_theory(st.th) && Chain::abstract_runs(fct, e.lhs, e.rhs, st.term, propagate))
-            return;
+          if (Chain::abstract(fct, e.lhs, e.rhs, st.term, propagate)) return;
           return abstraction(fct, st.th, st.term);
       }
       return;
@@ -427,8 +423,7 @@ void eval1(const Fact& fct) {
           Is::dismerge(st.th, d);
           return propagate();
         case Term::Status::Kind::Mixed:
-          if (is_chain_theory(st.th) && Chain::abstract_runs(fct, d.lhs, d.rhs, st.term, propagate))
-            return;
+          if (Chain::abstract(fct, d.lhs, d.rhs, st.term, propagate)) return;
           return abstraction(fct, st.th, st.term);
       }
       return;

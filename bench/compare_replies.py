@@ -164,21 +164,28 @@ def chain_atom(gen, rnd):
     return f"{x} {rel} {rhs}", ""
 
 
-def chain_script(rnd):
-    """Assertions, sat commands and queries over chains of pairs and
-    injections, then the solution sets of both theories."""
+def commands_over(rnd, atom):
+    """Assertions, sat commands and queries over the atoms of atom(gen,
+    rnd), one a line."""
     gen = Gen(rnd)
     lines = []
     for _ in range(rnd.randint(1, 6)):
         k = rnd.random()
         if k < 0.45:
-            lines.append(f"assert {chain_atom(gen, rnd)[0]}.")
+            lines.append(f"assert {atom(gen, rnd)[0]}.")
         elif k < 0.75:
-            parts = [formula(gen, rnd, rnd.randint(0, 2), chain_atom)[0]
+            parts = [formula(gen, rnd, rnd.randint(0, 2), atom)[0]
                      for _ in range(rnd.randint(1, 4))]
             lines.append("sat " + " & ".join(parts) + ".")
         else:
-            lines.append(f"{rnd.choice(['valid', 'unsat'])} {chain_atom(gen, rnd)[0]}.")
+            lines.append(f"{rnd.choice(['valid', 'unsat'])} {atom(gen, rnd)[0]}.")
+    return lines
+
+
+def chain_script(rnd):
+    """Assertions, sat commands and queries over chains of pairs and
+    injections, then the solution sets of both theories."""
+    lines = commands_over(rnd, chain_atom)
     return "\n".join(lines) + "\nshow.\nshow v.\nshow p.\nshow cop.\nshow la.\n"
 
 
@@ -214,18 +221,7 @@ def write_chain_script(rnd):
     """Assertions, sat commands and queries over chains of array writes at
     numeral and variable indices, read back at various indices, then the
     solution sets of arrays and arithmetic."""
-    gen = Gen(rnd)
-    lines = []
-    for _ in range(rnd.randint(1, 6)):
-        k = rnd.random()
-        if k < 0.45:
-            lines.append(f"assert {write_atom(gen, rnd)[0]}.")
-        elif k < 0.75:
-            parts = [formula(gen, rnd, rnd.randint(0, 2), write_atom)[0]
-                     for _ in range(rnd.randint(1, 4))]
-            lines.append("sat " + " & ".join(parts) + ".")
-        else:
-            lines.append(f"{rnd.choice(['valid', 'unsat'])} {write_atom(gen, rnd)[0]}.")
+    lines = commands_over(rnd, write_atom)
     reads = " ".join(f"can b[{i}]." for i in rnd.sample(WRITE_INDICES, 2))
     return "\n".join(lines) + f"\n{reads}\nshow.\nshow v.\nshow arr.\nshow la.\n"
 

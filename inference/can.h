@@ -52,9 +52,6 @@
 namespace kav {
 namespace Can {
 
-// Interpretations (find) nested deeper than this fail rather than exhaust
-// the native stack; inverses and flattening work on explicit stacks.
-constexpr int kMaxDepth = 2000;
 // Derived equalities are closed at most this many derivations deep: rules
 // over definitions that mention each other in a cycle (products x = y·a,
 // y = x·b) would otherwise derive new definitions without end. Past the
@@ -124,13 +121,13 @@ struct Ops {
   // stands for itself, so cyclic definitions are safe.
   static std::pair<Term, Jst> find(const Partition& p, const Set& s, const Term& a) {
     FindWalk w;
-    return find_(p, s, a, w, 0);
+    return find_(p, s, a, w);
   }
   // find on every argument; the union of the justifications.
   static std::pair<std::vector<Term>, Jst> findl(const Partition& p, const Set& s,
                                                  const std::vector<Term>& al) {
     FindWalk w;
-    return findl_(p, s, al, w, 0);
+    return findl_(p, s, al, w);
   }
   // A variable naming a: a variable's representative; the representative of
   // a variable defined by a; otherwise a rebuilt from the names of its
@@ -168,7 +165,7 @@ struct Ops {
   // what it keeps holds whatever is being interpreted.
   static std::pair<Term, Jst> replace(const Partition& p, const Set& s, const Term& a) {
     FindWalk w;
-    return map([&](const Term& x) { return find_(p, s, x, w, 0); }, a);
+    return map([&](const Term& x) { return find_(p, s, x, w); }, a);
   }
   // replace, then the total inverse.
   static std::pair<Term, Jst> can(const Partition& p, const Set& s, const Term& a) {
@@ -196,8 +193,6 @@ struct Ops {
   }
 
  private:
-  [[noreturn]] static void too_deep() { throw Failure("Can: term nested too deeply"); }
-
   // The state of one interpretation (find). A definition may be reached
   // through many paths (a term built by sharing, definitions whose
   // arguments name one variable twice), so the interpretations of defined
@@ -211,70 +206,103 @@ struct Ops {
   struct Found {
     Term x;
     std::pair<Term, Jst> value;
-    // How much deeper than x the computation went: met again deeper, the
-    // interpretation fails as its repetition would.
-    int height;
   };
   struct FindWalk {
+    // The representatives being interpreted, outermost first, and their
+    // positions.
     std::vector<Term> active;
+    std::unordered_map<Term, size_t, Term::Hasher, Term::EqFn> position;
     std::unordered_map<const void*, Found> done;
     // The lowest position in `active` of a variable met again while being
     // interpreted, since it was last reset.
     size_t low = SIZE_MAX;
-    // The deepest level entered since it was last reset.
-    int deepest = 0;
   };
 
-  static std::pair<Term, Jst> find_(const Partition& p, const Set& s, const Term& a, FindWalk& w,
-                                    int depth) {
-    if (depth > kMaxDepth) too_deep();
-    w.deepest = std::max(w.deepest, depth);
-    if (!a.is_var()) return {a, Jst::dep0()};
-    auto [rep, jrep] = p.find(a);
-    for (size_t i = 0; i < w.active.size(); ++i)
-      if (Term::eq(w.active[i], rep)) {
-        w.low = std::min(w.low, i);
-        return {rep, jrep};
+  // The interpretation of one defined variable, on an explicit stack (a
+  // chain of definitions is as deep as it is long): the arguments of its
+  // definition b are interpreted into bl, hyps joining their
+  // justifications; low is the walk's low when it was met.
+  struct FindFrame {
+    Term a, rep;
+    Jst jrep;
+    Term b;
+    Jst rho;
+    size_t low;
+    std::vector<Term> bl;
+    Jst hyps;
+  };
+
+  static std::pair<Term, Jst> find_(const Partition& p, const Set& s, const Term& a0, FindWalk& w) {
+    std::vector<FindFrame> stack;
+    std::pair<Term, Jst> out;
+    // The interpretation of t in `out` (true), or a frame pushed for t
+    // (false).
+    auto enter = [&](const Term& t) {
+      if (!t.is_var()) {
+        out = {t, Jst::dep0()};
+        return true;
       }
-    if (auto it = w.done.find(a.id()); it != w.done.end()) {
-      if (depth + it->second.height > kMaxDepth) too_deep();
-      w.deepest = std::max(w.deepest, depth + it->second.height);
-      return it->second.value;
+      auto [rep, jrep] = p.find(t);
+      if (auto it = w.position.find(rep); it != w.position.end()) {
+        w.low = std::min(w.low, it->second);
+        out = {rep, jrep};
+        return true;
+      }
+      if (auto it = w.done.find(t.id()); it != w.done.end()) {
+        out = it->second.value;
+        return true;
+      }
+      std::optional<std::pair<Term, Jst>> def;
+      try {
+        def = lookup(p, s, t);
+        if (!is_app_of_pure(def->first)) throw NotFound();
+      } catch (const NotFound&) {
+        out = {rep, jrep};
+        return true;
+      }
+      stack.push_back({t, rep, jrep, def->first, def->second, w.low, {}, Jst()});
+      w.low = SIZE_MAX;
+      w.position.emplace(rep, w.active.size());
+      w.active.push_back(rep);
+      return false;
+    };
+    if (enter(a0)) return out;
+    while (true) {
+      Sys::check_break();
+      FindFrame& f = stack.back();
+      const std::vector<Term>& al = f.b.args();
+      if (f.bl.size() < al.size()) {
+        if (!enter(al[f.bl.size()])) continue;
+        take_found(stack.back(), out);
+        continue;
+      }
+      keep_suffix(f.bl, al);
+      const size_t here = w.active.size() - 1;
+      w.position.erase(w.active.back());
+      w.active.pop_back();
+      std::optional<std::pair<Term, Jst>> r;
+      try {
+        r.emplace(T::sigma(f.b.sym(), f.bl), Jst::dep2(f.rho, f.hyps));
+      } catch (const NotFound&) {
+      }
+      if (r && w.low > here) w.done.emplace(f.a.id(), Found{f.a, *r});
+      w.low = std::min(w.low, f.low);
+      out = r ? *std::move(r) : std::make_pair(f.rep, f.jrep);
+      stack.pop_back();
+      if (stack.empty()) return out;
+      take_found(stack.back(), out);
     }
-    std::optional<std::pair<Term, Jst>> def;
-    try {
-      def = lookup(p, s, a);
-      if (!is_app_of_pure(def->first)) throw NotFound();
-    } catch (const NotFound&) {
-      return {rep, jrep};
-    }
-    const Term& b = def->first;
-    const size_t low = w.low;
-    const int deepest = w.deepest;
-    const size_t here = w.active.size();
-    w.low = SIZE_MAX;
-    w.deepest = depth;
-    w.active.push_back(rep);
-    auto [bl, tau] = findl_(p, s, b.args(), w, depth + 1);
-    w.active.pop_back();
-    std::optional<std::pair<Term, Jst>> out;
-    try {
-      out.emplace(T::sigma(b.sym(), bl), Jst::dep2(def->second, tau));
-    } catch (const NotFound&) {
-    }
-    if (out && w.low > here) w.done.emplace(a.id(), Found{a, *out, w.deepest - depth});
-    w.low = std::min(w.low, low);
-    w.deepest = std::max(w.deepest, deepest);
-    if (!out) return {rep, jrep};
-    return *out;
+  }
+  static void take_found(FindFrame& f, const std::pair<Term, Jst>& r) {
+    f.hyps = Jst::dep2(r.second, f.hyps);
+    f.bl.push_back(r.first);
   }
   static std::pair<std::vector<Term>, Jst> findl_(const Partition& p, const Set& s,
-                                                  const std::vector<Term>& al, FindWalk& w,
-                                                  int depth) {
+                                                  const std::vector<Term>& al, FindWalk& w) {
     Jst hyps;
     std::vector<Term> bl = Term::mapl(
         [&](const Term& x) {
-          auto [b, rho] = find_(p, s, x, w, depth);
+          auto [b, rho] = find_(p, s, x, w);
           hyps = Jst::dep2(rho, hyps);
           return b;
         },

@@ -37,8 +37,7 @@ struct Slot {
 
 // The kind of the atom (Equal or Diseq), its left side and the nodes of
 // its chain, from the right side down; next[i] is the position of node
-// i + 1 among the arguments of node i, and start[i] the first node of the
-// run of node i. The namings append to `named` (the name of each, in
+// i + 1 among the arguments of node i. The namings append to `named` (the name of each, in
 // order) and set `when` (the number of namings once slot k had its name
 // `name`): a step made after t namings sees exactly the slots whose `when`
 // is at most t, so the steps share one spine however many there are.
@@ -47,7 +46,6 @@ struct Spine : RefCounted {
   Term lhs;
   std::vector<Term> nodes;
   std::vector<size_t> next;
-  std::vector<size_t> start;
   // By node, then by position; those of node i are first[i] .. first[i + 1].
   std::vector<Slot> slots;
   std::vector<size_t> first;
@@ -55,8 +53,8 @@ struct Spine : RefCounted {
   std::vector<Term> name;
   std::vector<Term> named;
   // Another spine of the same root whose first `agree` namings gave the
-  // same names: the steps of a chain processed again are told apart from
-  // the old ones in constant time.
+  // same names: the steps of a chain processed again are found again in
+  // constant time.
   mutable Ref<const Spine> peer;
   mutable size_t agree = 0;
   // The order of creation.
@@ -220,12 +218,6 @@ Ref<Spine> spine_of(const Term& t) {
   s->first.push_back(s->slots.size());
   for (Slot& k : s->slots) k.left = !s->has_child(k.node) || k.arg < s->next[k.node];
   if (!is_stable(*s)) return nullptr;
-  s->start.resize(s->size());
-  for (size_t i = 0; i < s->size(); ++i) {
-    const bool same_run =
-        i > 0 && Sym::theory_of(s->nodes[i].sym()) == Sym::theory_of(s->nodes[i - 1].sym());
-    s->start[i] = same_run ? s->start[i - 1] : i;
-  }
   s->when.assign(s->slots.size(), kNever);
   s->name.resize(s->slots.size());
   return s;

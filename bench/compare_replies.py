@@ -5,8 +5,10 @@ difference in stdout, stderr or exit status.
 The scripts come from the generators of the oracles (random assertions over
 linear arithmetic and uninterpreted functions, with the valid and unsat
 queries of the prompt sessions; random sat commands over Boolean
-combinations of atoms), from a generator of reads and writes of arrays, and
-from a generator of chains of pairs, list cells and injections, and from
+combinations of atoms), from a generator of reads and writes of arrays, from
+a generator of chains of pairs, list cells and injections (over variables
+or over numerals), from a generator of chains of array writes at numeral
+and variable indices, and from
 the families of bench/families.py at small sizes. Every script runs in batch
 mode (a file, or the prompt reading stdin) in both proof modes; assertion
 scripts end with show commands, so that the printed contexts, solution sets
@@ -117,13 +119,26 @@ def chain_leaf(rnd):
     return rnd.choice(["0", "1", "f(a)", "car(x)", "outr(y)", "a :: b"])
 
 
+def chain_side(rnd, numerals):
+    """A side argument of a chain: a variable, now and then another leaf,
+    and in chains with numerals mostly a small numeral (often met twice)."""
+    k = rnd.random()
+    if numerals and k < 0.6:
+        return str(rnd.randrange(-1, 4))
+    if numerals and k < 0.65:
+        return rnd.choice(["0b1", "0b01", "x + 1"])
+    return chain_leaf(rnd) if k < 0.8 else rnd.choice(CHAIN_VARS)
+
+
 def chain_term(rnd):
-    """A chain of pairs, list cells and injections, mostly over variables,
-    as the equalities that name one sub-term per step meet them; now and
-    then a redex, a constant or a second compound argument."""
+    """A chain of pairs, list cells and injections, mostly over variables
+    or mostly over numerals, as the equalities that name one sub-term per
+    step meet them; now and then a redex, a constant or a second compound
+    argument."""
     t = chain_leaf(rnd)
+    numerals = rnd.random() < 0.4
     for _ in range(rnd.choice([1, 2, 3, 4, 6, 9, 14, 25])):
-        side = chain_leaf(rnd) if rnd.random() < 0.15 else rnd.choice(CHAIN_VARS)
+        side = chain_side(rnd, numerals) if numerals or rnd.random() < 0.15 else rnd.choice(CHAIN_VARS)
         k = rnd.randrange(16)
         if k < 7:
             t = f"{side} :: ({t})"
@@ -149,22 +164,66 @@ def chain_atom(gen, rnd):
     return f"{x} {rel} {rhs}", ""
 
 
-def chain_script(rnd):
-    """Assertions, sat commands and queries over chains of pairs and
-    injections, then the solution sets of both theories."""
+def commands_over(rnd, atom):
+    """Assertions, sat commands and queries over the atoms of atom(gen,
+    rnd), one a line."""
     gen = Gen(rnd)
     lines = []
     for _ in range(rnd.randint(1, 6)):
         k = rnd.random()
         if k < 0.45:
-            lines.append(f"assert {chain_atom(gen, rnd)[0]}.")
+            lines.append(f"assert {atom(gen, rnd)[0]}.")
         elif k < 0.75:
-            parts = [formula(gen, rnd, rnd.randint(0, 2), chain_atom)[0]
+            parts = [formula(gen, rnd, rnd.randint(0, 2), atom)[0]
                      for _ in range(rnd.randint(1, 4))]
             lines.append("sat " + " & ".join(parts) + ".")
         else:
-            lines.append(f"{rnd.choice(['valid', 'unsat'])} {chain_atom(gen, rnd)[0]}.")
-    return "\n".join(lines) + "\nshow.\nshow v.\nshow p.\nshow cop.\n"
+            lines.append(f"{rnd.choice(['valid', 'unsat'])} {atom(gen, rnd)[0]}.")
+    return lines
+
+
+def chain_script(rnd):
+    """Assertions, sat commands and queries over chains of pairs and
+    injections, then the solution sets of both theories."""
+    lines = commands_over(rnd, chain_atom)
+    return "\n".join(lines) + "\nshow.\nshow v.\nshow p.\nshow cop.\nshow la.\n"
+
+
+WRITE_INDICES = ["0", "1", "2", "3", "i", "j", "k", "i + 1"]
+
+
+def write_chain(rnd):
+    """A chain of writes into a or b at numerals and variables (often the
+    same index twice), of variables and numerals, now and then read."""
+    t = rnd.choice(["a", "b"])
+    for _ in range(rnd.choice([1, 2, 3, 5, 8, 13, 21])):
+        i = rnd.choice(WRITE_INDICES)
+        v = rnd.choice(["x", "y", "z"]) if rnd.random() < 0.7 else str(rnd.randrange(3))
+        t = f"{t}[{i} := {v}]"
+    if rnd.random() < 0.2:
+        t = f"{t}[{rnd.choice(WRITE_INDICES)}]"
+    return t
+
+
+def write_atom(gen, rnd):
+    """An equality or disequality of an array and a write chain, a read of
+    a chain, or a relation of two indices."""
+    k = rnd.random()
+    if k < 0.6:
+        return f"{rnd.choice(['b', 'c'])} {'=' if rnd.random() < 0.8 else '<>'} {write_chain(rnd)}", ""
+    if k < 0.85:
+        return (f"{write_chain(rnd)}[{rnd.choice(WRITE_INDICES)}] {rnd.choice(['=', '<>'])} "
+                f"{rnd.choice(['x', 'y', 'z', '0', '1'])}", "")
+    return f"{rnd.choice('ijk')} {rnd.choice(['=', '<>'])} {rnd.choice(WRITE_INDICES)}", ""
+
+
+def write_chain_script(rnd):
+    """Assertions, sat commands and queries over chains of array writes at
+    numeral and variable indices, read back at various indices, then the
+    solution sets of arrays and arithmetic."""
+    lines = commands_over(rnd, write_atom)
+    reads = " ".join(f"can b[{i}]." for i in rnd.sample(WRITE_INDICES, 2))
+    return "\n".join(lines) + f"\n{reads}\nshow.\nshow v.\nshow arr.\nshow la.\n"
 
 
 def family_scripts():
@@ -218,9 +277,10 @@ def main():
     rnd = random.Random(args.seed)
     scripts = family_scripts()
     while len(scripts) < args.count:
-        k = len(scripts) % 4
+        k = len(scripts) % 5
         scripts.append(assert_script(rnd) if k == 0 else sat_script(rnd) if k == 1 else
-                       array_script(rnd) if k == 2 else chain_script(rnd))
+                       array_script(rnd) if k == 2 else chain_script(rnd) if k == 3 else
+                       write_chain_script(rnd))
     diffs = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
         for d in ex.map(lambda p: compare(args.old, args.new, p[0], p[1]), enumerate(scripts)):

@@ -43,6 +43,18 @@ def cons(n):
     return ["assert y = " + " :: ".join(["a"] * n) + " :: b."]
 
 
+def numeral_cons(n):
+    return ["assert y = " + " :: ".join(str(i) for i in range(n)) + " :: b."]
+
+
+def writes(n):
+    return ["assert b = a" + "".join(f"[{i} := x{i}]" for i in range(n)) + "."]
+
+
+def var_writes(n):
+    return ["assert b = a" + "".join(f"[i{i} := x{i}]" for i in range(n)) + "."]
+
+
 def less(n):
     return [f"assert x{i} < x{i + 1}." for i in range(n)]
 
@@ -80,6 +92,9 @@ FAMILIES = {
     "shared-terms": (shared_terms, 8, 7),
     "shared-props": (shared_props, 8, 7),
     "cons": (cons, 500, 5),
+    "numeral-cons": (numeral_cons, 500, 5),
+    "writes": (writes, 500, 5),
+    "var-writes": (var_writes, 500, 5),
     "less": (less, 250, 5),
     "equal": (equal, 6250, 5),
     "concat": (concat, 6250, 5),

@@ -52,9 +52,6 @@
 namespace kav {
 namespace Can {
 
-// Terms nested deeper than this make the canonization operations fail
-// rather than exhaust the native stack.
-constexpr int kMaxDepth = 2000;
 // Derived equalities are closed at most this many derivations deep: rules
 // over definitions that mention each other in a cycle (products x = y·a,
 // y = x·b) would otherwise derive new definitions without end. Past the
@@ -134,31 +131,51 @@ struct Ops {
   // stands for itself, so cyclic definitions are safe.
   static std::pair<Term, Jst> find(const Partition& p, const Set& s, const Term& a) {
     FindWalk w;
-    return find_(p, s, a, w, 0);
+    return find_(p, s, a, w);
   }
   // find on every argument; the union of the justifications.
   static std::pair<std::vector<Term>, Jst> findl(const Partition& p, const Set& s,
                                                  const std::vector<Term>& al) {
     FindWalk w;
-    return findl_(p, s, al, w, 0);
+    return findl_(p, s, al, w);
   }
   // A variable naming a: a variable's representative; the representative of
   // a variable defined by a; otherwise a rebuilt from the names of its
   // arguments and named again, or a itself. NotFound when a is not pure.
   static std::pair<Term, Jst> inv(const Partition& p, const Set& s, const Term& a) {
     InvWalk w;
-    return inv_(p, s, a, w, 0);
+    return inv(p, s, a, w);
+  }
+  // The memory of inverses (inv): the names of the shared applications
+  // already inverted, empty where the inverse failed. It holds while the
+  // partition and the set stay as they were, across calls.
+  struct Named {
+    Term a;
+    std::optional<std::pair<Term, Jst>> value;
+  };
+  struct InvWalk {
+    std::unordered_map<const void*, Named> done;
+    // Every application met is remembered, not only the shared ones, and
+    // so is every application found as an inverse (its own inverse): for
+    // walks that invert the sub-terms of what they inverted.
+    bool all = false;
+  };
+  // inv, with the memory w.
+  static std::pair<Term, Jst> inv(const Partition& p, const Set& s, const Term& a, InvWalk& w) {
+    std::optional<std::pair<Term, Jst>> out = inv_(p, s, a, w);
+    if (!out) throw NotFound();
+    return *std::move(out);
   }
   static std::pair<std::vector<Term>, Jst> invl(const Partition& p, const Set& s,
                                                 const std::vector<Term>& al) {
     InvWalk w;
-    return invl_(p, s, al, w, 0);
+    return invl_(p, s, al, w);
   }
   // Every leaf replaced by its interpretation. The leaves share one walk:
   // what it keeps holds whatever is being interpreted.
   static std::pair<Term, Jst> replace(const Partition& p, const Set& s, const Term& a) {
     FindWalk w;
-    return map([&](const Term& x) { return find_(p, s, x, w, 0); }, a);
+    return map([&](const Term& x) { return find_(p, s, x, w); }, a);
   }
   // replace, then the total inverse.
   static std::pair<Term, Jst> can(const Partition& p, const Set& s, const Term& a) {
@@ -168,11 +185,14 @@ struct Ops {
   }
   // inv, or (a, empty) where inv raises NotFound.
   static std::pair<Term, Jst> inv_total(const Partition& p, const Set& s, const Term& a) {
-    try {
-      return inv(p, s, a);
-    } catch (const NotFound&) {
-      return {a, Jst::dep0()};
-    }
+    InvWalk w;
+    return inv_total(p, s, a, w);
+  }
+  static std::pair<Term, Jst> inv_total(const Partition& p, const Set& s, const Term& a,
+                                        InvWalk& w) {
+    std::optional<std::pair<Term, Jst>> out = inv_(p, s, a, w);
+    if (!out) return {a, Jst::dep0()};
+    return *std::move(out);
   }
   // a with e's left side replaced by its right side; e's justification
   // when a changed.
@@ -183,8 +203,6 @@ struct Ops {
   }
 
  private:
-  [[noreturn]] static void too_deep() { throw Failure("Can: term nested too deeply"); }
-
   // The state of one interpretation (find). A definition may be reached
   // through many paths (a term built by sharing, definitions whose
   // arguments name one variable twice), so the interpretations of defined
@@ -198,69 +216,100 @@ struct Ops {
   struct Found {
     Term x;
     std::pair<Term, Jst> value;
-    // How much deeper than x the computation went: met again deeper, the
-    // interpretation fails as its repetition would.
-    int height;
   };
   struct FindWalk {
+    // The representatives being interpreted, outermost first, and their
+    // positions.
     std::vector<Term> active;
-    // The position in `active` of each of its variables, which are
-    // pairwise distinct: a chain of definitions is as deep as it is long.
-    std::unordered_map<const void*, size_t> position;
+    std::unordered_map<Term, size_t, Term::Hasher, Term::EqFn> position;
     std::unordered_map<const void*, Found> done;
     // The lowest position in `active` of a variable met again while being
     // interpreted, since it was last reset.
     size_t low = SIZE_MAX;
-    // The deepest level entered since it was last reset.
-    int deepest = 0;
   };
 
-  static std::pair<Term, Jst> find_(const Partition& p, const Set& s, const Term& a, FindWalk& w,
-                                    int depth) {
-    if (depth > kMaxDepth) too_deep();
-    w.deepest = std::max(w.deepest, depth);
-    if (!a.is_var()) return {a, Jst::dep0()};
-    auto [rep, jrep] = p.find(a);
-    if (auto it = w.position.find(rep.id()); it != w.position.end()) {
-      w.low = std::min(w.low, it->second);
-      return {rep, jrep};
+  // The interpretation of one defined variable, on an explicit stack (a
+  // chain of definitions is as deep as it is long): the arguments of its
+  // definition b are interpreted into bl, hyps joining their
+  // justifications; low is the walk's low when it was met.
+  struct FindFrame {
+    Term a, rep;
+    Jst jrep;
+    Term b;
+    Jst rho;
+    size_t low;
+    std::vector<Term> bl;
+    Jst hyps;
+  };
+
+  static std::pair<Term, Jst> find_(const Partition& p, const Set& s, const Term& a0, FindWalk& w) {
+    std::vector<FindFrame> stack;
+    std::pair<Term, Jst> out;
+    // The interpretation of t in `out` (true), or a frame pushed for t
+    // (false).
+    auto enter = [&](const Term& t) {
+      if (!t.is_var()) {
+        out = {t, Jst::dep0()};
+        return true;
+      }
+      auto [rep, jrep] = p.find(t);
+      if (auto it = w.position.find(rep); it != w.position.end()) {
+        w.low = std::min(w.low, it->second);
+        out = {rep, jrep};
+        return true;
+      }
+      if (auto it = w.done.find(t.id()); it != w.done.end()) {
+        out = it->second.value;
+        return true;
+      }
+      std::optional<std::pair<Term, Jst>> def = lookup_opt(p, s, t);
+      if (!def || !is_app_of_pure(def->first)) {
+        out = {rep, jrep};
+        return true;
+      }
+      stack.push_back({t, rep, jrep, def->first, def->second, w.low, {}, Jst()});
+      w.low = SIZE_MAX;
+      w.position.emplace(rep, w.active.size());
+      w.active.push_back(rep);
+      return false;
+    };
+    if (enter(a0)) return out;
+    while (true) {
+      Sys::check_break();
+      FindFrame& f = stack.back();
+      const std::vector<Term>& al = f.b.args();
+      if (f.bl.size() < al.size()) {
+        if (!enter(al[f.bl.size()])) continue;
+        take_found(stack.back(), out);
+        continue;
+      }
+      keep_suffix(f.bl, al);
+      const size_t here = w.active.size() - 1;
+      w.position.erase(w.active.back());
+      w.active.pop_back();
+      std::optional<std::pair<Term, Jst>> r;
+      try {
+        r.emplace(T::sigma(f.b.sym(), f.bl), Jst::dep2(f.rho, f.hyps));
+      } catch (const NotFound&) {
+      }
+      if (r && w.low > here) w.done.emplace(f.a.id(), Found{f.a, *r});
+      w.low = std::min(w.low, f.low);
+      out = r ? *std::move(r) : std::make_pair(f.rep, f.jrep);
+      stack.pop_back();
+      if (stack.empty()) return out;
+      take_found(stack.back(), out);
     }
-    if (auto it = w.done.find(a.id()); it != w.done.end()) {
-      if (depth + it->second.height > kMaxDepth) too_deep();
-      w.deepest = std::max(w.deepest, depth + it->second.height);
-      return it->second.value;
-    }
-    std::optional<std::pair<Term, Jst>> def = lookup_opt(p, s, a);
-    if (!def || !is_app_of_pure(def->first)) return {rep, jrep};
-    const Term& b = def->first;
-    const size_t low = w.low;
-    const int deepest = w.deepest;
-    const size_t here = w.active.size();
-    w.low = SIZE_MAX;
-    w.deepest = depth;
-    w.active.push_back(rep);
-    w.position.emplace(rep.id(), here);
-    auto [bl, tau] = findl_(p, s, b.args(), w, depth + 1);
-    w.position.erase(rep.id());
-    w.active.pop_back();
-    std::optional<std::pair<Term, Jst>> out;
-    try {
-      out.emplace(T::sigma(b.sym(), bl), Jst::dep2(def->second, tau));
-    } catch (const NotFound&) {
-    }
-    if (out && w.low > here) w.done.emplace(a.id(), Found{a, *out, w.deepest - depth});
-    w.low = std::min(w.low, low);
-    w.deepest = std::max(w.deepest, deepest);
-    if (!out) return {rep, jrep};
-    return *out;
+  }
+  static void take_found(FindFrame& f, const std::pair<Term, Jst>& r) {
+    f.hyps = Jst::dep2(r.second, f.hyps);
+    f.bl.push_back(r.first);
   }
   static std::pair<std::vector<Term>, Jst> findl_(const Partition& p, const Set& s,
-                                                  const std::vector<Term>& al, FindWalk& w,
-                                                  int depth) {
+                                                  const std::vector<Term>& al, FindWalk& w) {
     Jst hyps;
     std::vector<Term> bl = Term::mapl(
         [&](const Term& x) {
-          auto [b, rho] = find_(p, s, x, w, depth);
+          auto [b, rho] = find_(p, s, x, w);
           hyps = Jst::dep2(rho, hyps);
           return b;
         },
@@ -268,70 +317,118 @@ struct Ops {
     return {bl, hyps};
   }
 
-  // The state of one inverse (inv): the names of the shared applications
-  // already inverted, empty where the inverse failed.
-  struct Named {
+  // The inverse of one application, on an explicit stack (a chain of
+  // writes is as deep as it is long): its definition's variable, else its
+  // arguments inverted (left as they are where that fails) and, when some
+  // changed, the inverse of the application rebuilt from them. nullopt
+  // stands for NotFound.
+  struct InvFrame {
     Term a;
-    std::optional<std::pair<Term, Jst>> value;
-    int height;
+    // Met with other references: its result is kept in the walk.
+    bool shared;
+    enum class Phase { Args, Rebuilt } phase = Phase::Args;
+    std::vector<Term> bl;
+    Jst hyps;
   };
-  struct InvWalk {
-    std::unordered_map<const void*, Named> done;
-    int deepest = 0;
-  };
+  using Inverse = std::optional<std::pair<Term, Jst>>;
 
-  static std::pair<Term, Jst> inv_(const Partition& p, const Set& s, const Term& a, InvWalk& w,
-                                   int depth) {
-    if (depth > kMaxDepth) too_deep();
-    w.deepest = std::max(w.deepest, depth);
-    if (a.is_var()) return p.find(a);
-    if (!a.is_shared()) return inv_app(p, s, a, w, depth);
-    if (auto it = w.done.find(a.id()); it != w.done.end()) {
-      if (depth + it->second.height > kMaxDepth) too_deep();
-      w.deepest = std::max(w.deepest, depth + it->second.height);
-      if (!it->second.value) throw NotFound();
-      return *it->second.value;
+  static Inverse inv_(const Partition& p, const Set& s, const Term& a0, InvWalk& w) {
+    std::vector<InvFrame> stack;
+    Inverse out;
+    // The inverse of t in `out` (true), or a frame pushed for t (false).
+    auto enter = [&](const Term& t) {
+      if (t.is_var()) {
+        out = p.find(t);
+        return true;
+      }
+      const bool shared = w.all || t.is_shared();
+      if (shared) {
+        if (auto it = w.done.find(t.id()); it != w.done.end()) {
+          out = it->second.value;
+          return true;
+        }
+      }
+      if (auto found = s.inv_opt(t)) {
+        auto [x, rho] = p.find(found->first);
+        out = std::make_pair(x, Jst::dep2(found->second, rho));
+      } else if (!is_app_of_pure(t)) {
+        out = std::nullopt;
+      } else {
+        stack.push_back({t, shared, InvFrame::Phase::Args, {}, Jst()});
+        stack.back().bl.reserve(t.args().size());
+        return false;
+      }
+      if (shared) w.done.emplace(t.id(), Named{t, out});
+      return true;
+    };
+    if (enter(a0)) return out;
+    while (true) {
+      Sys::check_break();
+      InvFrame& f = stack.back();
+      const std::vector<Term>& al = f.a.args();
+      bool finished = false;
+      if (f.phase == InvFrame::Phase::Args) {
+        if (f.bl.size() < al.size()) {
+          // The arguments are read in place: a copy would make them all
+          // look shared.
+          if (!enter(al[f.bl.size()])) continue;
+          take_arg(f, al[f.bl.size()], out);
+          continue;
+        }
+        keep_suffix(f.bl, al);
+        if (Term::same_list(f.bl, al)) {
+          out = std::make_pair(f.a, Jst::dep0());
+          finished = true;
+        } else {
+          f.phase = InvFrame::Phase::Rebuilt;
+          if (!enter(T::sigma(f.a.sym(), f.bl))) continue;
+        }
+      }
+      if (!finished && out) out->second = Jst::dep2(stack.back().hyps, out->second);
+      // out is the result of the frame on top: hand it to the one below.
+      while (true) {
+        InvFrame& g = stack.back();
+        if (g.shared) w.done.emplace(g.a.id(), Named{g.a, out});
+        if (w.all && out && out->first.is_app())
+          w.done.emplace(out->first.id(),
+                         Named{out->first, std::make_pair(out->first, Jst::dep0())});
+        stack.pop_back();
+        if (stack.empty()) return out;
+        InvFrame& up = stack.back();
+        if (up.phase == InvFrame::Phase::Args) {
+          take_arg(up, up.a.args()[up.bl.size()], out);
+          break;
+        }
+        if (out) out->second = Jst::dep2(up.hyps, out->second);
+      }
     }
-    const int deepest = w.deepest;
-    w.deepest = depth;
-    std::optional<std::pair<Term, Jst>> out;
-    try {
-      out = inv_app(p, s, a, w, depth);
-    } catch (const NotFound&) {
-    }
-    w.done.emplace(a.id(), Named{a, out, w.deepest - depth});
-    w.deepest = std::max(w.deepest, deepest);
-    if (!out) throw NotFound();
-    return *out;
   }
-  static std::pair<Term, Jst> inv_app(const Partition& p, const Set& s, const Term& a, InvWalk& w,
-                                      int depth) {
-    if (auto found = s.inv_opt(a)) {
-      auto [x, rho] = p.find(found->first);
-      return {x, Jst::dep2(found->second, rho)};
+  // The inverse r of argument x joins the arguments inverted so far; x
+  // stays where it has none.
+  static void take_arg(InvFrame& f, const Term& x, const Inverse& r) {
+    if (!r) {
+      f.bl.push_back(x);
+      return;
     }
-    if (!is_app_of_pure(a)) throw NotFound();
-    // The arguments are read in place: a copy would make them all look
-    // shared.
-    const std::vector<Term>& al = a.args();
-    auto [bl, tau] = invl_(p, s, al, w, depth + 1);
-    if (Term::same_list(bl, al)) return {a, Jst::dep0()};
-    auto [c, rho] = inv_(p, s, T::sigma(a.sym(), bl), w, depth + 1);
-    return {c, Jst::dep2(tau, rho)};
+    f.hyps = Jst::dep2(r->second, f.hyps);
+    f.bl.push_back(r->first);
+  }
+  // The originals on the longest suffix whose inverses are eq to them (the
+  // sharing rule of Term::mapl).
+  static void keep_suffix(std::vector<Term>& bl, const std::vector<Term>& al) {
+    size_t keep = bl.size();
+    while (keep > 0 && Term::eq(bl[keep - 1], al[keep - 1])) --keep;
+    for (size_t i = keep; i < bl.size(); ++i) bl[i] = al[i];
   }
   static std::pair<std::vector<Term>, Jst> invl_(const Partition& p, const Set& s,
-                                                 const std::vector<Term>& al, InvWalk& w,
-                                                 int depth) {
+                                                 const std::vector<Term>& al, InvWalk& w) {
     Jst hyps;
     std::vector<Term> bl = Term::mapl(
         [&](const Term& x) {
-          try {
-            auto [b, rho] = inv_(p, s, x, w, depth);
-            hyps = Jst::dep2(rho, hyps);
-            return b;
-          } catch (const NotFound&) {
-            return x;
-          }
+          Inverse r = inv_(p, s, x, w);
+          if (!r) return x;
+          hyps = Jst::dep2(r->second, hyps);
+          return r->first;
         },
         al);
     return {bl, hyps};
@@ -438,31 +535,65 @@ class Make {
 
 template <class Tp>
 std::pair<Term, Jst> Make<Tp>::flatten(const Term& a) {
-  auto [b, rho] = inv(a);
-  if (b.is_var()) return {b, rho};
-  std::pair<Sym, std::vector<Term>> fa;
-  try {
-    fa = O::d_interp(b);
-  } catch (const NotFound&) {
-    auto [c, tau] = Infsys::p.find(b);
-    return {c, Jst::dep2(rho, tau)};
+  // One application being flattened: b, the inverse of what was met, and
+  // rho its justification; its arguments are flattened left to right into
+  // bl, tau joining their justifications. An explicit stack: a chain of
+  // writes is as deep as it is long.
+  struct Frame {
+    Term b;
+    Jst rho;
+    std::vector<Term> args;
+    std::vector<Term> bl;
+    Jst tau;
+  };
+  std::vector<Frame> stack;
+  // The inverses hold until a definition is recorded: what the loop
+  // inverts below an application it has just inverted is found again.
+  typename O::InvWalk w;
+  w.all = true;
+  std::pair<Term, Jst> out;
+  // The flattened form of t in out (true), or a frame pushed for t (false).
+  auto enter = [&](const Term& t) {
+    auto [b, rho] = O::inv_total(Infsys::p, s, t, w);
+    if (b.is_var()) {
+      out = {b, rho};
+      return true;
+    }
+    if (!O::is_app_of_pure(b)) {
+      auto [c, tau] = Infsys::p.find(b);
+      out = {c, Jst::dep2(rho, tau)};
+      return true;
+    }
+    std::vector<Term> args = b.args();
+    stack.push_back({std::move(b), rho, std::move(args), {}, Jst()});
+    return false;
+  };
+  if (enter(a)) return out;
+  while (true) {
+    Frame& f = stack.back();
+    if (f.bl.size() < f.args.size()) {
+      if (!enter(f.args[f.bl.size()])) continue;
+      Frame& g = stack.back();
+      g.tau = Jst::dep2(out.second, g.tau);
+      g.bl.push_back(out.first);
+      continue;
+    }
+    Term b1 = Tp::sigma(f.b.sym(), f.bl);
+    if (b1.is_var()) {
+      auto [c, j] = Infsys::p.find(b1);
+      out = {c, Jst::dep3(f.rho, f.tau, j)};
+    } else {
+      Term x = mk_rename();
+      update(Fact::Equal::make(x, b1, f.rho));
+      w.done.clear();
+      out = {x, Jst::dep2(f.rho, f.tau)};
+    }
+    stack.pop_back();
+    if (stack.empty()) return out;
+    Frame& up = stack.back();
+    up.tau = Jst::dep2(out.second, up.tau);
+    up.bl.push_back(out.first);
   }
-  Jst tau;
-  std::vector<Term> bl;
-  bl.reserve(fa.second.size());
-  for (const Term& x : fa.second) {
-    auto [y, sigma] = flatten(x);
-    tau = Jst::dep2(sigma, tau);
-    bl.push_back(y);
-  }
-  Term b1 = Tp::sigma(fa.first, bl);
-  if (b1.is_var()) {
-    auto [c, j] = Infsys::p.find(b1);
-    return {c, Jst::dep3(rho, tau, j)};
-  }
-  Term x = mk_rename();
-  update(Fact::Equal::make(x, b1, rho));
-  return {x, Jst::dep2(rho, tau)};
 }
 
 template <class Tp>

@@ -111,12 +111,16 @@ std::pair<Term, Jst> E::find(const E& e, const Partition& p, Th i, const Term& x
   return e.generic(i).find(x);
 }
 
-std::pair<Term, Jst> E::inv(const E& e, const Partition& p, const Term& t) {
+namespace {
+
+// E::inv, the inverses of arrays kept in w.
+std::pair<Term, Jst> inverse(const E& e, const Partition& p, const Term& t,
+                             Can::Ops<Arr::T>::InvWalk& w) {
   if (t.is_var()) return p.find(t);
   const Th i = Sym::theory_of(t.sym());
   if (i == Th::arr || i == Th::nl) {
     try {
-      return i == Th::arr ? Can::Ops<Arr::T>::inv(p, e.arr, t) : Nl::Ops::inv(p, e.nl, t);
+      return i == Th::arr ? Can::Ops<Arr::T>::inv(p, e.arr, t, w) : Nl::Ops::inv(p, e.nl, t);
     } catch (const NotFound&) {
       return p.find(t);
     }
@@ -129,6 +133,13 @@ std::pair<Term, Jst> E::inv(const E& e, const Partition& p, const Term& t) {
     return {y, Jst::dep2(found->second, tau)};
   }
   return *found;
+}
+
+}  // namespace
+
+std::pair<Term, Jst> E::inv(const E& e, const Partition& p, const Term& t) {
+  Can::Ops<Arr::T>::InvWalk w;
+  return inverse(e, p, t, w);
 }
 
 Term::Var::Set E::dep(Th i, const E& e, const Term& y) {
@@ -168,8 +179,10 @@ struct Frame {
 };
 
 // The application t of theory i with its canonized arguments: each replaced
-// by its solved form in i, rebuilt by sigma, then named by its inverse.
-std::pair<Term, Jst> can_app(const Config& cfg, Frame& fr) {
+// by its solved form in i, rebuilt by sigma, then named by its inverse. The
+// inverses of arrays are kept for the whole walk: the inverse of a chain of
+// writes inverts the chain below it again.
+std::pair<Term, Jst> can_app(const Config& cfg, Frame& fr, Can::Ops<Arr::T>::InvWalk& arr) {
   const Th i = Sym::theory_of(fr.t.sym());
   Jst rho = fr.rho;
   std::vector<Term> cs;
@@ -189,7 +202,7 @@ std::pair<Term, Jst> can_app(const Config& cfg, Frame& fr) {
     cs.push_back(std::move(c));
   }
   Term r = changed ? sigma(fr.t.sym(), cs) : fr.t;
-  auto [s, sig] = E::inv(cfg.e, cfg.p, r);
+  auto [s, sig] = inverse(cfg.e, cfg.p, r, arr);
   return {s, Jst::dep2(rho, sig)};
 }
 
@@ -201,11 +214,12 @@ std::pair<Term, Jst> can_walk(const Config& cfg, const Term& t) {
   std::vector<Frame> stack;
   stack.emplace_back(t);
   std::pair<Term, Jst> out;
+  Can::Ops<Arr::T>::InvWalk arr;
   while (true) {
     Sys::check_break();
     Frame& fr = stack.back();
     if (fr.next == fr.t.args().size()) {
-      out = can_app(cfg, fr);
+      out = can_app(cfg, fr, arr);
       if (fr.shared) done.emplace(fr.t.id(), out);
       stack.pop_back();
       if (stack.empty()) return out;
@@ -388,9 +402,6 @@ void abstraction(const Fact& fct, Th i, const Term& t) {
   propagate();
 }
 
-// A chain of pairs and injections is abstracted a run at a time.
-bool is_chain_theory(Th i) { return i == Th::p || i == Th::cop; }
-
 void eval1(const Fact& fct) {
   const Atom::Structure& s = fct.atom().atom();
   const Jst& rho = fct.jst();
@@ -410,8 +421,7 @@ void eval1(const Fact& fct) {
           Is::merge(st.th, e);
           return propagate();
         case Term::Status::Kind::Mixed:
-          if (is_chain_theory(st.th) && Chain::abstract_runs(fct, e.lhs, e.rhs, st.term, propagate))
-            return;
+          if (Chain::abstract(fct, e.lhs, e.rhs, st.term, propagate)) return;
           return abstraction(fct, st.th, st.term);
       }
       return;
@@ -427,8 +437,7 @@ void eval1(const Fact& fct) {
           Is::dismerge(st.th, d);
           return propagate();
         case Term::Status::Kind::Mixed:
-          if (is_chain_theory(st.th) && Chain::abstract_runs(fct, d.lhs, d.rhs, st.term, propagate))
-            return;
+          if (Chain::abstract(fct, d.lhs, d.rhs, st.term, propagate)) return;
           return abstraction(fct, st.th, st.term);
       }
       return;

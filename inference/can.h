@@ -107,16 +107,29 @@ struct Ops {
   // The right side and justification (x = right side) of the first member
   // of x's class with an equation; NotFound when none.
   static std::pair<Term, Jst> lookup(const Partition& p, const Set& s, const Term& x) {
-    return p.choose(
-        [&](const Term& z) -> std::optional<std::pair<Term, Jst>> {
-          const Fact::Equal* e = s.lookup(z);
-          if (!e) return std::nullopt;
-          // x = z is part of the reason: z's equation speaks of z.
-          auto [r1, j1] = p.find(x);
-          auto [r2, j2] = p.find(z);
-          return std::make_pair(e->rhs, Jst::dep3(e->rho, j1, j2));
-        },
-        x);
+    if (auto d = lookup_opt(p, s, x)) return *std::move(d);
+    throw NotFound();
+  }
+  // lookup, with none in place of NotFound: most variables an
+  // interpretation meets are leaves without a definition, and a throw for
+  // each of them costs more than the rest of the walk.
+  static std::optional<std::pair<Term, Jst>> lookup_opt(const Partition& p, const Set& s,
+                                                        const Term& x) {
+    if (!x.is_var()) return std::nullopt;
+    const Fact::Equal* e = nullptr;
+    Term z = p.find(x).first;
+    e = s.lookup(z);
+    if (!e)
+      p.v_of().inv(z).exists([&](const Term& m) {
+        e = s.lookup(m);
+        if (e) z = m;
+        return e != nullptr;
+      });
+    if (!e) return std::nullopt;
+    // x = z is part of the reason: z's equation speaks of z.
+    auto [r1, j1] = p.find(x);
+    auto [r2, j2] = p.find(z);
+    return std::make_pair(e->rhs, Jst::dep3(e->rho, j1, j2));
   }
   // The interpretation of a: an application is its own; a variable is the
   // definition of its class with every argument interpreted, or its
@@ -194,6 +207,9 @@ struct Ops {
   };
   struct FindWalk {
     std::vector<Term> active;
+    // The position in `active` of each of its variables (they are distinct):
+    // a chain of definitions puts its whole length there.
+    std::unordered_map<const void*, size_t> position;
     std::unordered_map<const void*, Found> done;
     // The lowest position in `active` of a variable met again while being
     // interpreted, since it was last reset.
@@ -208,23 +224,17 @@ struct Ops {
     w.deepest = std::max(w.deepest, depth);
     if (!a.is_var()) return {a, Jst::dep0()};
     auto [rep, jrep] = p.find(a);
-    for (size_t i = 0; i < w.active.size(); ++i)
-      if (Term::eq(w.active[i], rep)) {
-        w.low = std::min(w.low, i);
-        return {rep, jrep};
-      }
+    if (auto it = w.position.find(rep.id()); it != w.position.end()) {
+      w.low = std::min(w.low, it->second);
+      return {rep, jrep};
+    }
     if (auto it = w.done.find(a.id()); it != w.done.end()) {
       if (depth + it->second.height > kMaxDepth) too_deep();
       w.deepest = std::max(w.deepest, depth + it->second.height);
       return it->second.value;
     }
-    std::optional<std::pair<Term, Jst>> def;
-    try {
-      def = lookup(p, s, a);
-      if (!is_app_of_pure(def->first)) throw NotFound();
-    } catch (const NotFound&) {
-      return {rep, jrep};
-    }
+    std::optional<std::pair<Term, Jst>> def = lookup_opt(p, s, a);
+    if (!def || !is_app_of_pure(def->first)) return {rep, jrep};
     const Term& b = def->first;
     const size_t low = w.low;
     const int deepest = w.deepest;
@@ -232,7 +242,9 @@ struct Ops {
     w.low = SIZE_MAX;
     w.deepest = depth;
     w.active.push_back(rep);
+    w.position.emplace(rep.id(), here);
     auto [bl, tau] = findl_(p, s, b.args(), w, depth + 1);
+    w.position.erase(rep.id());
     w.active.pop_back();
     std::optional<std::pair<Term, Jst>> out;
     try {

@@ -70,6 +70,14 @@ def reads(n):
     return ["can a" + "[0]" * n + "."]
 
 
+def writes(n):
+    return [f"assert a{i + 1} = a{i}[j{i} := v{i}]." for i in range(n)]
+
+
+def read_writes(n):
+    return writes(n) + [f"sat [a{n}[j0] = v0] & [j0 <> j1]."]
+
+
 # name: (generator, default first size, steps); the shared families count
 # levels and go up by two levels per step (the tree size quadruples).
 FAMILIES = {
@@ -82,6 +90,8 @@ FAMILIES = {
     "chain-defs": (chain_defs, 6250, 5),
     "sigma": (sigma_sum, 5000, 5),
     "reads": (reads, 12500, 5),
+    "writes": (writes, 250, 5),
+    "read-writes": (read_writes, 250, 5),
 }
 SHARED = {"shared-terms", "shared-props"}
 

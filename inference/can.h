@@ -116,20 +116,24 @@ struct Ops {
   static std::optional<std::pair<Term, Jst>> lookup_opt(const Partition& p, const Set& s,
                                                         const Term& x) {
     if (!x.is_var()) return std::nullopt;
-    const Fact::Equal* e = nullptr;
-    Term z = p.find(x).first;
-    e = s.lookup(z);
-    if (!e)
-      p.v_of().inv(z).exists([&](const Term& m) {
-        e = s.lookup(m);
-        if (e) z = m;
-        return e != nullptr;
-      });
+    auto [y, j1] = p.find(x);
+    return lookup_in_class(p, s, y, j1);
+  }
+  // lookup_opt of a variable whose representative y and justification j1
+  // are known.
+  static std::optional<std::pair<Term, Jst>> lookup_in_class(const Partition& p, const Set& s,
+                                                             const Term& y, const Jst& j1) {
+    const Fact::Equal* e = s.lookup(y);
+    if (e) return std::make_pair(e->rhs, Jst::dep3(e->rho, j1, Jst::dep0()));
+    Term z;
+    p.v_of().inv(y).exists([&](const Term& m) {
+      e = s.lookup(m);
+      if (e) z = m;
+      return e != nullptr;
+    });
     if (!e) return std::nullopt;
     // x = z is part of the reason: z's equation speaks of z.
-    auto [r1, j1] = p.find(x);
-    auto [r2, j2] = p.find(z);
-    return std::make_pair(e->rhs, Jst::dep3(e->rho, j1, j2));
+    return std::make_pair(e->rhs, Jst::dep3(e->rho, j1, p.find(z).second));
   }
   // The interpretation of a: an application is its own; a variable is the
   // definition of its class with every argument interpreted, or its
@@ -233,7 +237,7 @@ struct Ops {
       w.deepest = std::max(w.deepest, depth + it->second.height);
       return it->second.value;
     }
-    std::optional<std::pair<Term, Jst>> def = lookup_opt(p, s, a);
+    std::optional<std::pair<Term, Jst>> def = lookup_in_class(p, s, rep, jrep);
     if (!def || !is_app_of_pure(def->first)) return {rep, jrep};
     const Term& b = def->first;
     const size_t low = w.low;

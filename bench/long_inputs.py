@@ -86,6 +86,14 @@ def products(n):
     return [f"assert x{i + 1} = x{i} * y." for i in range(n)]
 
 
+def write_asserts(n):
+    return [f"assert a{i + 1} = a{i}[j{i} := v{i}]." for i in range(n)]
+
+
+def read_write_asserts(n):
+    return write_asserts(n) + [f"sat [a{n}[j0] = v0] & [j0 <> j1]."]
+
+
 # name: (generator, default first size, steps); the shared families count
 # levels and go up by two levels per step (the tree size quadruples).
 FAMILIES = {
@@ -102,6 +110,8 @@ FAMILIES = {
     "sigma": (sigma_sum, 5000, 5),
     "reads": (reads, 12500, 5),
     "products": (products, 125, 5),
+    "write-asserts": (write_asserts, 250, 5),
+    "read-write-asserts": (read_write_asserts, 250, 5),
 }
 SHARED = {"shared-terms", "shared-props"}
 

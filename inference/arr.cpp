@@ -116,9 +116,10 @@ void of_update2(const UpdateView& u, const Partition& p, const Set& s, Eqs& acc)
 }
 
 // z = update(y, j, w), z other than y, with i <> j gives
-// z = update(update(a, j, w), i, x).
+// z = update(update(a, j, w), i, x). The writes over y are among the
+// entries that mention y, found by the dependency index in store order.
 void of_update3(const UpdateView& u, const Partition& p, const Set& s, Eqs& acc) {
-  for (const Fact::Equal& e : all_entries(s)) {
+  for (const Fact::Equal& e : entries_of(s, u.y)) {
     auto up = as_update(p, e);
     if (!up || Term::eq(up->y, u.y) || !Term::eq(up->a, u.y)) continue;
     auto tau = p.is_diseq(u.i, up->i);

@@ -1,6 +1,7 @@
 #include "inference/split.h"
 
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "foundation/error.h"
@@ -104,23 +105,27 @@ void array_splits(const Context& s, Round& round) {
   std::vector<Arr::SelectView> reads;
   std::vector<Arr::UpdateView> writes;
   s.eqs_of().arr.iter([&](const Fact::Equal& e) {
-    try {
+    if (Funarr::is_select(e.rhs))
       reads.push_back(Arr::d_select(p, e));
-      return;
-    } catch (const NotFound&) {
-    }
-    try {
+    else if (Funarr::is_update(e.rhs))
       writes.push_back(Arr::d_update(p, e));
-    } catch (const NotFound&) {
-    }
   });
-  for (const Arr::SelectView& r : reads)
-    for (const Arr::UpdateView& w : writes) {
+  // The writes by the class of the written array, each in store order: a
+  // read meets only the writes of its array's class, not every write.
+  std::unordered_map<const void*, std::vector<size_t>> writes_of;
+  for (size_t k = 0; k < writes.size(); ++k)
+    if (writes[k].y.is_var()) writes_of[p.find(writes[k].y).first.id()].push_back(k);
+  for (const Arr::SelectView& r : reads) {
+    if (!r.a.is_var()) continue;
+    auto it = writes_of.find(p.find(r.a).first.id());
+    if (it == writes_of.end()) continue;
+    for (size_t k : it->second) {
       if (round.full()) return;
-      if (!r.a.is_var() || !w.y.is_var() || !p.is_equal(r.a, w.y)) continue;
+      const Arr::UpdateView& w = writes[k];
       if (p.is_equal_or_diseq(w.i, r.j).kind() != Jst::Three::X) continue;
       round.add(either(Atom::mk_equal(w.i, r.j)));
     }
+  }
 }
 
 // A conditional of combinatory logic whose condition is undecided.

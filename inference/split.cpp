@@ -1,5 +1,8 @@
 #include "inference/split.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -239,6 +242,275 @@ std::optional<Jst> infeasible_row(const Context& s) {
   return found;
 }
 
+struct TermLess {
+  bool operator()(const Term& a, const Term& b) const { return Term::cmp(a, b) < 0; }
+};
+
+// Indices of rows, increasing.
+using Sources = std::vector<std::size_t>;
+
+Sources joined(const Sources& a, const Sources& b) {
+  Sources out;
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+// An equation sum of a_i·y_i = c over integer unknowns y_i, with the rows it
+// was combined from.
+struct IntegerRow {
+  std::map<Term, Z, TermLess> a;
+  Z c;
+  Sources sources;
+};
+
+// row += f·other.
+void add_multiple(IntegerRow& row, const Z& f, const IntegerRow& other) {
+  row.c = Z::add(row.c, Z::mult(f, other.c));
+  for (const auto& [y, q] : other.a) {
+    auto [it, fresh] = row.a.emplace(y, Z::mult(f, q));
+    if (!fresh) it->second = Z::add(it->second, Z::mult(f, q));
+    if (Z::equal(it->second, Z::zero())) row.a.erase(it);
+  }
+  row.sources = joined(row.sources, other.sources);
+}
+
+bool divides(const Z& g, const Z& c) { return Q::is_integer(Q::div(Q::of_z(c), Q::of_z(g))); }
+
+// The rows of a system of equations over integer unknowns that has no
+// integer solution, none when it has one. Exact: a row whose coefficients
+// have a gcd g divides by it, or has no solution when g does not divide its
+// constant; a unit coefficient solves its row for its unknown, which is
+// then eliminated from the other rows; otherwise the unimodular change of
+// unknowns y_k := y_k - floor(a_j / a_k)·y_j, for the coefficient a_k of
+// least size, reduces the row's coefficients as Euclid's algorithm does
+// until one is a unit. A change of unknowns maps integer solutions to
+// integer solutions both ways, so it needs no justification.
+std::optional<Sources> integer_infeasible(std::vector<IntegerRow> rows) {
+  while (!rows.empty()) {
+    IntegerRow row = std::move(rows.back());
+    rows.pop_back();
+    for (;;) {
+      Z g = Z::zero();
+      for (const auto& [y, q] : row.a) g = Z::gcd(g, q);
+      if (Z::equal(g, Z::zero())) {
+        if (!Z::equal(row.c, Z::zero())) return row.sources;
+        break;
+      }
+      if (!divides(g, row.c)) return row.sources;
+      if (!Z::equal(g, Z::one())) {
+        for (auto& [y, q] : row.a) q = Z::divexact(q, g);
+        row.c = Z::divexact(row.c, g);
+      }
+      auto unit = std::find_if(row.a.begin(), row.a.end(), [](const auto& yq) {
+        return Z::equal(yq.second, Z::one()) || Z::equal(yq.second, Z::of_int(-1));
+      });
+      if (unit != row.a.end()) {
+        // y = (c - the rest) / a with a = ±1, put into every other row.
+        const Term y = unit->first;
+        const Z a = unit->second;
+        for (IntegerRow& other : rows) {
+          auto it = other.a.find(y);
+          if (it == other.a.end()) continue;
+          const Z f = Z::sub(Z::zero(), Z::mult(it->second, a));
+          add_multiple(other, f, row);
+        }
+        break;
+      }
+      auto least = row.a.begin();
+      for (auto it = row.a.begin(); it != row.a.end(); ++it)
+        if (Z::lt(Q::to_z(Q::abs(Q::of_z(it->second))), Q::to_z(Q::abs(Q::of_z(least->second)))))
+          least = it;
+      const Term yk = least->first;
+      const Z ak = least->second;
+      // The factors of the change, from this row; then the change in every
+      // row (this one included), b_j := b_j - f_j·b_k.
+      std::vector<std::pair<Term, Z>> factors;
+      for (const auto& [y, q] : row.a)
+        if (!y.same(yk)) factors.emplace_back(y, Q::floor(Q::div(Q::of_z(q), Q::of_z(ak))));
+      auto change = [&](IntegerRow& r) {
+        auto bk = r.a.find(yk);
+        if (bk == r.a.end()) return;
+        const Z b = bk->second;
+        for (const auto& [y, f] : factors) {
+          if (Z::equal(f, Z::zero())) continue;
+          auto [it, fresh] = r.a.emplace(y, Z::sub(Z::zero(), Z::mult(f, b)));
+          if (!fresh) it->second = Z::sub(it->second, Z::mult(f, b));
+          if (Z::equal(it->second, Z::zero())) r.a.erase(it);
+        }
+      };
+      change(row);
+      for (IntegerRow& other : rows) change(other);
+    }
+  }
+  return std::nullopt;
+}
+
+// y when it is a variable of the user's of integer domain, else such a
+// variable in its class; none when there is none. A split over it holds
+// on every path, whatever the classes there.
+std::optional<Term> user_variable(const Partition& p, const Term& y) {
+  auto is_user_int = [](const Term& x) {
+    return x.is_var() && !Term::Var::is_internal(x) && Term::Var::is_int(x);
+  };
+  if (is_user_int(y)) return y;
+  std::optional<Term> member;
+  p.iter_if(
+      [&](const Term& z) {
+        if (!member && is_user_int(z)) member = z;
+      },
+      y);
+  return member;
+}
+
+// The rows of the solution set taken together: a rational combination of
+// rows in which every leaf that need not be an integer cancels is an equation
+// over integers (x = -64/3 - k and z = -21 - k for a real k give
+// x - z = -1/3), and the equations so found may have no integer solution
+// together though each row has one. Branching on x or z then walks along k
+// for ever. Gaussian elimination of the leaves that need not be integers
+// gives a basis of those equations, each scaled to integer coefficients.
+// With unbounded, the leaves of the engine's that are integers of unbounded
+// range are eliminated too, so that what is left has a bounded range but
+// for the user's variables.
+class Combinations {
+ public:
+  Combinations(const Context& s, bool unbounded);
+  const std::vector<IntegerRow>& rows() const { return integral_; }
+  // The justification of the rows that the sources name.
+  Jst jst_of(const Sources& sources) const {
+    std::vector<Jst> used;
+    for (std::size_t k : sources) used.push_back(jsts_[k]);
+    return Jst::dep(used);
+  }
+
+ private:
+  std::vector<Jst> jsts_;
+  std::vector<IntegerRow> integral_;
+};
+
+Combinations::Combinations(const Context& s, bool unbounded) {
+  const Partition& p = s.partition_of();
+  const Combine::Config cfg = s.config_of();
+  std::map<Term, bool, TermLess> bounded;
+  auto is_bounded = [&](const Term& x) {
+    auto [it, fresh] = bounded.emplace(x, true);
+    if (!fresh) return it->second;
+    try {
+      Combine::maximize(cfg, x);
+      Combine::minimize(cfg, x);
+    } catch (const La::Unbounded&) {
+      it->second = false;
+    }
+    return it->second;
+  };
+  // Kept: integers, and with unbounded only those of the user's or of
+  // bounded range.
+  auto kept = [&](const Term& x) {
+    if (!x.is_var() || !is_int(p, x)) return false;
+    return !unbounded || user_variable(p, x) || is_bounded(x);
+  };
+  struct Row {
+    Q c;                                // 0 = c + the sum of the leaves' terms
+    std::map<Term, Q, TermLess> reals;  // leaves that need not be integers
+    std::map<Term, Q, TermLess> ints;
+    Sources sources;
+  };
+  auto add_to = [](std::map<Term, Q, TermLess>& m, const Term& x, const Q& q) {
+    auto [it, fresh] = m.emplace(x, q);
+    if (!fresh) it->second = Q::add(it->second, q);
+    if (Q::is_zero(it->second)) m.erase(it);
+  };
+  std::vector<Row> pivots;
+  s.eqs_of().la.iter([&](const Fact::Equal& e) {
+    Row row{Arith::constant_of(e.rhs), {}, {}, {jsts_.size()}};
+    // A row rests on its equation, and on the equalities that make a leaf
+    // of no integer domain of its own an integer.
+    std::vector<Jst> why{e.rho};
+    auto leaf = [&](const Term& x, const Q& q) {
+      const bool integer = kept(x);
+      if (integer && !Term::Var::is_int(x))
+        if (std::optional<Jst> rho = p.is_int(x)) why.push_back(*rho);
+      add_to(integer ? row.ints : row.reals, x, q);
+    };
+    leaf(e.lhs, Q::of_int(-1));
+    const Term rest = Arith::nonconstant_of(e.rhs);
+    for (const Term& mono : Arith::monomials(rest))
+      leaf(Arith::variable_of_mono(mono), Arith::coefficient_of_mono(mono));
+    jsts_.push_back(Jst::dep(why));
+    for (const Row& pivot : pivots) {
+      const auto& [x, q] = *pivot.reals.begin();
+      auto it = row.reals.find(x);
+      if (it == row.reals.end()) continue;
+      const Q f = Q::minus(Q::div(it->second, q));
+      row.c = Q::add(row.c, Q::mult(f, pivot.c));
+      for (const auto& [y, r] : pivot.reals) add_to(row.reals, y, Q::mult(f, r));
+      for (const auto& [y, r] : pivot.ints) add_to(row.ints, y, Q::mult(f, r));
+      row.sources = joined(row.sources, pivot.sources);
+    }
+    if (!row.reals.empty()) {
+      pivots.push_back(std::move(row));
+      return;
+    }
+    // Scaled to integers: sum of m·q_i·y_i = -m·c.
+    Z m = Q::denominator(row.c);
+    for (const auto& [y, q] : row.ints) m = Z::lcm(m, Q::denominator(q));
+    IntegerRow ir;
+    ir.c = Q::to_z(Q::minus(Q::mult(Q::of_z(m), row.c)));
+    for (const auto& [y, q] : row.ints) ir.a.emplace(y, Q::to_z(Q::mult(Q::of_z(m), q)));
+    ir.sources = std::move(row.sources);
+    integral_.push_back(std::move(ir));
+  });
+}
+
+// The justification of rows whose combinations have no integer solution,
+// none when there are none.
+std::optional<Jst> infeasible_combination(const Combinations& combinations) {
+  const std::optional<Sources> sources = integer_infeasible(combinations.rows());
+  if (!sources) return std::nullopt;
+  return combinations.jst_of(*sources);
+}
+
+// Branching on a linear form instead of a variable. Along an unbounded
+// direction each integer variable may take ever new fractional values
+// while a combination of them stays in a bounded range that holds no
+// integer (x - 2z between -1.98 and -1.5, say): the part of an integral
+// combination over the user's variables, divided by the gcd of its
+// coefficients, takes integer values, and when its value is a fraction
+// and its range is bounded it is split like a variable. Each split
+// holds for all integers, whatever the rows it was found from.
+void form_splits(const Context& s, const Combinations& combinations, const Values& values,
+                 Round& round) {
+  const Combine::Config cfg = s.config_of();
+  const Partition& p = s.partition_of();
+  for (const IntegerRow& row : combinations.rows()) {
+    if (round.full()) return;
+    std::vector<std::pair<Term, Z>> part;
+    Z g = Z::zero();
+    for (const auto& [y, q] : row.a)
+      if (std::optional<Term> x = user_variable(p, y)) {
+        part.emplace_back(*x, q);
+        g = Z::gcd(g, q);
+      }
+    if (part.size() < 2) continue;
+    Term form = Arith::mk_zero();
+    for (const auto& [x, q] : part)
+      form = Arith::mk_add(form, Arith::mk_multq(Q::of_z(Z::divexact(q, g)), x));
+    if (Arith::monomials(form).size() < 2) continue;
+    const std::optional<Q> v = values.of_linear(form);
+    if (!v || Q::is_integer(*v)) continue;
+    try {
+      Combine::minimize(cfg, form);
+      Combine::maximize(cfg, form);
+    } catch (const La::Unbounded&) {
+      continue;
+    }
+    const Z below = Q::floor(*v);
+    const Atom le = Atom::mk_nonneg(Arith::mk_sub(Arith::mk_num(Q::of_z(below)), form));
+    const Atom ge = Atom::mk_nonneg(Arith::mk_sub(form, Arith::mk_num(Q::of_z(Z::succ(below)))));
+    round.add({le, ge});
+  }
+}
+
 // f·a for the least f > 0 that makes the coefficients of a coprime
 // integers, so that f·a takes integer values at integer points up to its
 // constant.
@@ -430,16 +702,24 @@ bool products_hold(const Context& s, const Values& values) {
 
 }  // namespace
 
-std::optional<Splits> open(const Context& s) {
+std::optional<Splits> open(const Context& s, long rounds) {
   Round round;
   array_splits(s, round);
   conditional_splits(s, round);
   if (!round.empty()) return round.take();
   if (std::optional<Jst> rho = infeasible_row(s)) return Splits{refutation(s, *rho)};
+  const bool deep = rounds >= kDeepRound;
+  std::optional<Combinations> combinations;
+  if (deep) {
+    combinations.emplace(s, false);
+    if (std::optional<Jst> rho = infeasible_combination(*combinations))
+      return Splits{refutation(s, *rho)};
+  }
   if (std::optional<Atom> a = infeasible_equality(s))
     return Splits{{Atom::negate(Arith::mk_neg, *a)}};
   const Values values(s);
-  fractional_splits(s, values, round);
+  if (deep) form_splits(s, Combinations(s, true), values, round);
+  if (round.empty()) fractional_splits(s, values, round);
   if (!round.empty()) return round.take();
   diseq_splits(s, values, round);
   arrangement_splits(s, values, round);

@@ -21,6 +21,16 @@
 // integers satisfy. Names that the engine made up are branched on only when
 // no other integer is fractional: their meaning changes from path to path.
 //
+// Where the relaxation is unbounded, branching on variables can walk
+// outwards for ever, each bound moving the fractional point one step on.
+// So once a search has asked for kDeepRound rounds, the rows are also
+// taken together: the combinations of rows in which every leaf that need
+// not be an integer cancels are equations over integers, decided exactly;
+// a system with no integer solution is refuted by the atoms its rows rest
+// on. A combination whose part over the user's variables has a fractional
+// value and a bounded range is split as a linear form (x - 2z <= -2 or
+// x - 2z >= -1), before any variable.
+//
 // Before a context is taken to have a model, every atom of it over integer
 // variables is evaluated in the basic solution: a strict bound or a
 // disequality that linear arithmetic keeps over names of its own, which
@@ -43,8 +53,14 @@ namespace kav {
 namespace Split {
 
 // The disjunctions of atoms still to decide in s: empty when s has a model,
-// none when that cannot be settled.
-std::optional<std::vector<std::vector<Atom>>> open(const Context& s);
+// none when that cannot be settled. rounds counts the rounds of splits that
+// the search asking has already made; from kDeepRound on, checks that cost
+// more are made too.
+std::optional<std::vector<std::vector<Atom>>> open(const Context& s, long rounds = 0);
+
+// The round from which open looks for integer infeasibility beyond single
+// rows: before it, branching usually ends quicker.
+inline constexpr long kDeepRound = 8;
 
 // Splits offered in one round, at most.
 inline constexpr std::size_t kMaxPerRound = 16;

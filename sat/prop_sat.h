@@ -19,8 +19,10 @@
 //   static Atom::Set atoms_of(const Context&);   // the asserted atoms
 //   static void pp(Formatter&, const Context&);
 //   // The disjunctions still to decide before the context has a model:
-//   // empty when none, nothing when that cannot be settled.
-//   static std::optional<std::vector<std::vector<Atom>>> splits(const Context&);
+//   // empty when none, nothing when that cannot be settled; rounds is the
+//   // number of rounds of splits that the search has asked for so far.
+//   static std::optional<std::vector<std::vector<Atom>>> splits(const Context&,
+//                                                               long rounds);
 // The engine's module, PropSat, is the instance over the inference layer's
 // Context.
 //
@@ -516,7 +518,7 @@ class BasicPropSat {
   static long final_check() {
     split_buffer.clear();
     split_next = 0;
-    std::optional<std::vector<std::vector<Atom>>> open = ContextOps::splits(top());
+    std::optional<std::vector<std::vector<Atom>>> open = ContextOps::splits(top(), split_rounds);
     if (!open) return -1;
     if (open->empty()) return 0;
     if (++split_rounds > split_budget) return -1;
@@ -667,8 +669,8 @@ struct EngineContextOps {
     return r;
   }
   static void pp(Formatter& f, const Context& s) { Context::pp(f, s); }
-  static std::optional<std::vector<std::vector<Atom>>> splits(const Context& s) {
-    return Split::open(s);
+  static std::optional<std::vector<std::vector<Atom>>> splits(const Context& s, long rounds) {
+    return Split::open(s, rounds);
   }
 };
 

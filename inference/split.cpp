@@ -52,6 +52,31 @@ bool is_int(const Partition& p, const Term& x) {
   return x.is_var() && (Term::Var::is_int(x) || p.is_int(x).has_value());
 }
 
+std::vector<Atom> refutation(const Context& s, const Jst& rho);
+
+// A split over integers holds in every model only for variables declared
+// integer. A variable that is an integer on this path because its class
+// holds one (x = i) may be a fraction on another, where the split would
+// cut off its models: the split then also names the atoms that make x an
+// integer, negated. None for a declared integer.
+std::vector<Atom> unless_int(const Context& s, const Term& x) {
+  if (Term::Var::is_int(x)) return {};
+  const std::optional<Jst> rho = s.partition_of().is_int(x);
+  return rho ? refutation(s, *rho) : std::vector<Atom>{};
+}
+
+// The reason why the class of x holds integers only, dep0 for a declared
+// integer.
+Jst int_reason(const Partition& p, const Term& x) {
+  if (Term::Var::is_int(x)) return Jst::dep0();
+  return p.is_int(x).value_or(Jst::dep0());
+}
+
+std::vector<Atom> joined_atoms(std::vector<Atom> a, const std::vector<Atom>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // The values of the basic solution, read through the partition.
 class Values {
  public:
@@ -211,10 +236,11 @@ void fractional_splits(const Context& s, const Values& values, Round& round) {
     }
     const Atom le = Atom::mk_nonneg(Arith::mk_sub(Arith::mk_num(Q::of_z(below)), f.x));
     const Atom ge = Atom::mk_nonneg(Arith::mk_sub(f.x, Arith::mk_num(Q::of_z(Z::succ(below)))));
+    const std::vector<Atom> reason = unless_int(s, f.x);
     if (Q::is_pos(f.q))
-      round.add({le, ge});
+      round.add(joined_atoms({le, ge}, reason));
     else
-      round.add({ge, le});
+      round.add(joined_atoms({ge, le}, reason));
   }
 }
 
@@ -237,7 +263,11 @@ std::optional<Jst> infeasible_row(const Context& s) {
         Arith::Monomials::is_true(),
         [&](const Q& q, const Term&) { g = Z::gcd(g, Q::to_z(Q::mult(m, q))); }, rest);
     const Q mc = Q::mult(m, Arith::constant_of(e.rhs));
-    if (!Q::is_integer(mc) || !Q::is_integer(Q::div(mc, Q::of_z(g)))) found = e.rho;
+    if (Q::is_integer(mc) && Q::is_integer(Q::div(mc, Q::of_z(g)))) return;
+    // The row rests also on what makes its variables integers.
+    Jst rho = Jst::dep2(e.rho, int_reason(p, e.lhs));
+    for (const Term& y : Arith::leaves_of(rest)) rho = Jst::dep2(rho, int_reason(p, y));
+    found = rho;
   });
   return found;
 }
@@ -579,7 +609,8 @@ void diseq_splits(const Context& s, const Values& values, Round& round, bool cla
       const Term& y = yj.first;
       if (round.full() || Term::cmp(x, y) > 0) return;
       if (!is_int(p, x) || !is_int(p, y)) return;
-      if (same_value(values, x, y, classes)) round.add(trichotomy(x, y));
+      if (same_value(values, x, y, classes))
+        round.add(joined_atoms(joined_atoms(trichotomy(x, y), unless_int(s, x)), unless_int(s, y)));
     });
   });
 }

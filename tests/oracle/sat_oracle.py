@@ -18,13 +18,15 @@ swap again into ever taller chains, and processing gives up on a budget.
 The typed scripts ("int", "arr", "mix", "swap") declare x, y, z and the
 indices i, j, k integer; a and b are arrays, read and written but never
 compared as arrays, since kav's arrays are not extensional and z3's are.
+The "real" scripts declare only i, j, k integer and equate the real x, y, z
+with them, or with fractions, on some paths only.
 The "swap" scripts define a chain of arrays a0, a1, ... each of which swaps
 two entries of the one before at indices that may be equal, and ask about
 reads of the chain; only these definitions equate arrays.
 
-Usage: sat_oracle.py <kav> [--seed N] [--count N] [--typed N]
+Usage: sat_oracle.py <kav> [--seed N] [--count N] [--typed N] [--real N]
 --count scripts over the rationals and uninterpreted functions, --typed
-scripts of each of the four typed kinds. CI runs a fixed seed and bounded
+scripts of each of the four typed kinds, --real "real" scripts. CI runs a fixed seed and bounded
 counts; a long run is, for instance,
   tests/oracle/sat_oracle.py build/release/shell/kav --seed 7 --count 2000 --typed 2000
 """
@@ -144,7 +146,7 @@ def typed_atom_text(a):
 
 
 class TypedGen:
-    """Random atoms of one kind: "int", "arr" or "mix"."""
+    """Random atoms of one kind: "int", "arr", "mix", "swap" or "real"."""
 
     def __init__(self, rnd, kind):
         self.r = rnd
@@ -234,6 +236,13 @@ class TypedGen:
             return self.chain_atom()
         if self.kind == "int":
             return self.int_atom(INTS)
+        if self.kind == "real":
+            k = r.randrange(4)
+            if k == 0:
+                return ("=", ("var", r.choice(INTS)), ("var", r.choice(INDICES)))
+            if k == 1:
+                return ("=", ("mul", r.choice([2, 3]), ("var", r.choice(INTS))), self.num())
+            return self.int_atom(INTS + INDICES)
         if self.kind == "arr":
             return self.arr_atom()
         k = r.randrange(3)
@@ -242,10 +251,10 @@ class TypedGen:
         return self.arr_atom() if k == 1 else self.uf_atom()
 
 
-def typed_z3(lines):
+def typed_z3(lines, ints=INTS + INDICES):
     script = ["(set-logic ALL)"]
     script += [f"(declare-fun v_{x} () Real)" for x in INTS + INDICES + ["u", "w"]]
-    script += [f"(assert (is_int v_{x}))" for x in INTS + INDICES]
+    script += [f"(assert (is_int v_{x}))" for x in ints]
     script += [f"(declare-fun v_{a} () (Array Real Real))" for a in ARRAYS + CHAIN]
     script += ["(declare-fun f_f (Real) Real)"]
     script += [f"(declare-fun b_{p} () Bool)" for p in PVARS]
@@ -322,7 +331,8 @@ def run_one(kav, rnd, index, proofmode, tally, kind=None):
     """One script: untyped (kind None) or of a typed kind."""
     typed = kind is not None
     gen = TypedGen(rnd, kind) if typed else Gen(rnd)
-    judge = typed_z3 if typed else z3
+    ints = INDICES if kind == "real" else INTS + INDICES
+    judge = (lambda lines: typed_z3(lines, ints)) if typed else z3
     context = []  # (kav text, SMT-LIB text) of each atom
     if index % 3:
         for _ in range(rnd.randint(1, 4)):
@@ -340,7 +350,7 @@ def run_one(kav, rnd, index, proofmode, tally, kind=None):
         if kind == "swap":
             parts.insert(0, gen.chain())
         sats.append((" & ".join(k for k, _ in parts), "(and true " + " ".join(s for _, s in parts) + ")"))
-    text = "sig " + ", ".join(INTS + INDICES) + " : int.\n" if typed else ""
+    text = "sig " + ", ".join(ints) + " : int.\n" if typed else ""
     text += "".join(f"assert {k}.\n" for k, _ in context)
     text += "".join(f"sat {k}.\n" for k, _ in sats)
     with tempfile.NamedTemporaryFile("w", suffix=".kav", delete=False) as f:
@@ -392,6 +402,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=40)
     ap.add_argument("--typed", type=int, default=0)
+    ap.add_argument("--real", type=int, default=0)
     args = ap.parse_args()
     rnd = random.Random(args.seed)
     tally = {}
@@ -409,7 +420,11 @@ def main():
     for i in range(args.typed):
         for mode in ("dep", "no"):
             failed += not run_one(args.kav, swap_rnd, i, mode, tally, "swap")
-    total = 2 * args.count + 8 * args.typed
+    real_rnd = random.Random(f"real {args.seed}")
+    for i in range(args.real):
+        for mode in ("dep", "no"):
+            failed += not run_one(args.kav, real_rnd, i, mode, tally, "real")
+    total = 2 * args.count + 8 * args.typed + 2 * args.real
     print(f"{total - failed} of {total} scripts agree with z3; replies: {tally}")
     return 1 if failed else 0
 

@@ -70,6 +70,14 @@ def reads(n):
     return ["can a" + "[0]" * n + "."]
 
 
+def pairs(n):
+    return [f"assert x{i + 1} = cons(x{i}, c)." for i in range(n)]
+
+
+def cars(n):
+    return [f"assert x{i} = car(x{i + 1})." for i in range(n)]
+
+
 # name: (generator, default first size, steps); the shared families count
 # levels and go up by two levels per step (the tree size quadruples).
 FAMILIES = {
@@ -82,6 +90,8 @@ FAMILIES = {
     "chain-defs": (chain_defs, 6250, 5),
     "sigma": (sigma_sum, 5000, 5),
     "reads": (reads, 12500, 5),
+    "pairs": (pairs, 1000, 5),
+    "cars": (cars, 1000, 5),
 }
 SHARED = {"shared-terms", "shared-props"}
 

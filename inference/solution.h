@@ -133,13 +133,19 @@ concept PartialIndex = requires(const Term& t) {
   { Ext::occurs(t, t) } -> std::convertible_to<bool>;
 };
 
-// The trivial extension: no value.
+// The trivial extension: no value. The fresh variables of pairs stay out
+// of the index: a chain of projections solves each new variable to a pair
+// over all the fresh variables of the earlier steps, and a fresh variable is
+// looked up by its dependents only when it meets the partition.
 struct Ext0 {
   struct T {};
   static void pp(Formatter&, const T&) {}
   static T empty() { return {}; }
   static T update(const T& v, const Fact::Equal&) { return v; }
   static T restrict(const T& v, const Fact::Equal&) { return v; }
+  static bool scanned(const Term&) { return true; }
+  static bool implicit(const Term& y) { return Term::Var::is_fresh(Th::p, y); }
+  static bool occurs(const Term& y, const Term& b) { return Term::occurs(y, b); }
 };
 
 template <class Ext>
@@ -453,16 +459,18 @@ void Make<Ext>::index_add(const Term& x, const Term& b) {
   }
   if constexpr (kPartial) {
     bool left_out = false;
-    Term::iter_once(
+    std::vector<Term> ys;
+    Term::iter_vars(
         [&](const Term& y) {
           if (Ext::implicit(y)) {
             implicit_.mark(y);
             left_out = true;
           } else {
-            dep_ = dep_.add1(x, y);
+            ys.push_back(y);
           }
         },
         b);
+    dep_ = dep_.add_all(x, ys);
     if (left_out) scanned_ = scanned_.add(x);
   }
 }

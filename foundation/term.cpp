@@ -412,6 +412,10 @@ void Term::iter_once(const std::function<void(const Term&)>& f, const Term& t) {
 }
 
 void Term::iter_vars(const std::function<void(const Term&)>& f, const Term& t) {
+  if (t.is_app() && !t.node_->vars.is_empty()) {
+    for (const Term& v : t.node_->vars) f(v);
+    return;
+  }
   SeenSet seen;
   std::vector<const Term*> stack{&t};
   while (!stack.empty()) {

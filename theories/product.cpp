@@ -342,7 +342,13 @@ Solution compose(const Equation& e, const Solution& s) {
 Solution post(const Subst::t&, const Solution& s) {
   Solution out;
   for (const auto& xt : s)
-    if (!is_fresh(xt.first)) out.push_back(xt);
+    if (!is_fresh(xt.first)) {
+      // A solved pair is what the next step of a chain builds on: its set
+      // of variables, made now from those of its parts, spares the walks
+      // over it when it is indexed and canonized again.
+      if (is_pure(xt.second)) Term::Var::of(xt.second);
+      out.push_back(xt);
+    }
   return out;
 }
 

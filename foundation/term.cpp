@@ -100,6 +100,7 @@ struct TermTables {
     n->index = Term::Var::Index::current++;
     n->hash = n->index;
     n->shape = Term::Node::kHasVar;
+    if (!kav::Var::is_fresh(Th::p, key.var)) n->shape |= Term::Node::kHasOtherVar;
     n->var = key.var;
     Term t{Ref<const Term::Node>(n)};
     table.emplace(std::move(key), t);
@@ -504,7 +505,8 @@ bool Term::subterm(const Term& a, const Term& b) {
 }
 
 bool Term::is_pure(Th th, const Term& t) {
-  return (t.node_->shape & ~(Node::kHasVar | Node::kHasProj | Node::theory_bit(th))) == 0;
+  constexpr unsigned kNotTheories = Node::kHasVar | Node::kHasProj | Node::kHasOtherVar;
+  return (t.node_->shape & ~(kNotTheories | Node::theory_bit(th))) == 0;
 }
 
 Term::Status Term::status(const Term& t) {

@@ -144,6 +144,8 @@ class Term {
   static long max_var(const Term& t);
   // A projection of pairs (car, cdr) occurs in t.
   static bool has_proj(const Term& t);
+  // A variable other than a fresh variable of pairs occurs in t.
+  static bool has_other_var(const Term& t);
 
   // The classification of a term by theory.
   struct Status;
@@ -340,6 +342,10 @@ struct Term::Node : RefCounted {
   // A projection of pairs (car, cdr) occurs: the only nodes that abstracting
   // pairs changes, so a term without one is left as it is without a walk.
   static constexpr unsigned kHasProj = 1u << 10;
+  // A variable other than a fresh variable of pairs occurs: a chain of
+  // projections solves to pairs of those alone, which the dependency index
+  // leaves out, so such a row is entered without reading its variables.
+  static constexpr unsigned kHasOtherVar = 1u << 11;
   static unsigned theory_bit(Th th) {
     return 1u << (th.group() == Th::Group::Uninterpreted ? 0
                   : th.group() == Th::Group::Shostak     ? 1 + th.index()
@@ -372,6 +378,9 @@ inline long Term::hash() const { return node_->hash; }
 inline bool Term::is_shared() const { return node_->ref_count() > 1; }
 inline bool Term::has_var(const Term& t) { return (t.node_->shape & Node::kHasVar) != 0; }
 inline bool Term::has_proj(const Term& t) { return (t.node_->shape & Node::kHasProj) != 0; }
+inline bool Term::has_other_var(const Term& t) {
+  return (t.node_->shape & Node::kHasOtherVar) != 0;
+}
 inline long Term::max_var(const Term& t) {
   const long i = t.node_->index;
   return i >= 0 ? i : -2 - i;

@@ -94,6 +94,14 @@ def read_write_asserts(n):
     return write_asserts(n) + [f"sat [a{n}[j0] = v0] & [j0 <> j1]."]
 
 
+def pairs(n):
+    return [f"assert x{i + 1} = cons(x{i}, c)." for i in range(n)]
+
+
+def cars(n):
+    return [f"assert x{i} = car(x{i + 1})." for i in range(n)]
+
+
 # name: (generator, default first size, steps); the shared families count
 # levels and go up by two levels per step (the tree size quadruples).
 FAMILIES = {
@@ -112,6 +120,8 @@ FAMILIES = {
     "products": (products, 125, 5),
     "write-asserts": (write_asserts, 250, 5),
     "read-write-asserts": (read_write_asserts, 250, 5),
+    "pairs": (pairs, 1000, 5),
+    "cars": (cars, 1000, 5),
 }
 SHARED = {"shared-terms", "shared-props"}
 

@@ -1,5 +1,6 @@
 #include "foundation/term.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -99,6 +100,7 @@ struct TermTables {
     n->index = Term::Var::Index::current++;
     n->hash = n->index;
     n->shape = Term::Node::kHasVar;
+    if (!kav::Var::is_fresh(Th::p, key.var)) n->shape |= Term::Node::kHasOtherVar;
     n->var = key.var;
     Term t{Ref<const Term::Node>(n)};
     table.emplace(std::move(key), t);
@@ -200,7 +202,13 @@ Term Term::App::mk_app(const Sym& f, std::vector<Term> args) {
   auto* n = new Node();
   n->hash = app_hash(f, args);
   n->shape = Node::theory_bit(Sym::theory_of(f));
-  for (const Term& a : args) n->shape |= a.node_->shape;
+  if (f.op() == Sym::Op::Car || f.op() == Sym::Op::Cdr) n->shape |= Node::kHasProj;
+  long m = -1;
+  for (const Term& a : args) {
+    n->shape |= a.node_->shape;
+    m = std::max(m, max_var(a));
+  }
+  n->index = -2 - m;
   n->sym = f;
   n->args = std::move(args);
   return Term(Ref<const Node>(n));
@@ -404,6 +412,66 @@ void Term::iter_once(const std::function<void(const Term&)>& f, const Term& t) {
   });
 }
 
+void Term::iter_vars(const std::function<void(const Term&)>& f, const Term& t) {
+  if (t.is_app() && !t.node_->vars.is_empty()) {
+    for (const Term& v : t.node_->vars) f(v);
+    return;
+  }
+  SeenSet seen;
+  std::vector<const Term*> stack{&t};
+  while (!stack.empty()) {
+    const Term* s = stack.back();
+    stack.pop_back();
+    if (!has_var(*s)) continue;
+    if (s->is_shared() && !seen.insert(s->id())) continue;
+    if (s->is_var()) {
+      f(*s);
+      continue;
+    }
+    if (!s->node_->vars.is_empty()) {
+      for (const Term& v : s->node_->vars)
+        if (seen.insert(v.id())) f(v);
+      continue;
+    }
+    const auto& args = s->args();
+    for (size_t i = args.size(); i-- > 0;) stack.push_back(&args[i]);
+  }
+}
+
+Term::Var::Set Term::Var::of(const Term& t) {
+  if (!has_var(t)) return {};
+  if (t.is_var()) return Set::singleton(t);
+  if (!t.node_->vars.is_empty()) return t.node_->vars;
+  // Post-order over the applications that have no set yet: a node is done
+  // once all of its arguments are.
+  std::vector<const Node*> stack{t.node_.get()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    if (!n->vars.is_empty()) {
+      stack.pop_back();
+      continue;
+    }
+    bool ready = true;
+    for (const Term& a : n->args)
+      if (a.is_app() && has_var(a) && a.node_->vars.is_empty()) {
+        stack.push_back(a.node_.get());
+        ready = false;
+      }
+    if (!ready) continue;
+    Set acc;
+    for (const Term& a : n->args) {
+      if (!has_var(a)) continue;
+      if (a.is_var())
+        acc = acc.add(a);
+      else
+        acc = acc.is_empty() ? a.node_->vars : Set::union_(acc, a.node_->vars);
+    }
+    n->vars = std::move(acc);
+    stack.pop_back();
+  }
+  return t.node_->vars;
+}
+
 void Term::iter(const std::function<void(const Term&)>& f, const Term& t) {
   preorder(t, [&f](const Term& s) {
     if (s.is_var()) f(s);
@@ -428,13 +496,17 @@ bool Term::for_all(const std::function<bool(const Term&)>& p, const Term& t) {
 }
 
 bool Term::subterm(const Term& a, const Term& b) {
+  // A variable newer than every variable of b: the usual case when a chain
+  // solves for the variable it has just introduced.
+  if (a.is_var() && a.index() > max_var(b)) return false;
   bool found = false;
   preorder_once(b, [&](const Term& s) { return !(found = eq(a, s)); });
   return found;
 }
 
 bool Term::is_pure(Th th, const Term& t) {
-  return (t.node_->shape & ~(Node::kHasVar | Node::theory_bit(th))) == 0;
+  constexpr unsigned kNotTheories = Node::kHasVar | Node::kHasProj | Node::kHasOtherVar;
+  return (t.node_->shape & ~(kNotTheories | Node::theory_bit(th))) == 0;
 }
 
 Term::Status Term::status(const Term& t) {

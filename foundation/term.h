@@ -121,6 +121,10 @@ class Term {
   static void iter(const std::function<void(const Term&)>& f, const Term& t);
   // f(v) for every variable v of t once, in the order of first occurrence.
   static void iter_once(const std::function<void(const Term&)>& f, const Term& t);
+  // f(v) for every variable v of t once, in no specified order: where an
+  // application already keeps its set of variables (Var::of), the set is
+  // read instead of the term.
+  static void iter_vars(const std::function<void(const Term&)>& f, const Term& t);
   // The leftmost variable occurrence satisfying p; NotFound when none.
   static Term choose(const std::function<bool(const Term&)>& p, const Term& t);
   // p holds for t and every sub-term (pre-order, left to right), stopping at
@@ -134,6 +138,14 @@ class Term {
   static bool is_pure(Th th, const Term& t);
   // Some variable occurs in t (t itself when it is one).
   static bool has_var(const Term& t);
+  // The greatest index of a variable occurring in t (t's own for a
+  // variable), -1 when none does: a variable of a greater index is no
+  // sub-term of t, which a walk can tell without entering t.
+  static long max_var(const Term& t);
+  // A projection of pairs (car, cdr) occurs in t.
+  static bool has_proj(const Term& t);
+  // A variable other than a fresh variable of pairs occurs in t.
+  static bool has_other_var(const Term& t);
 
   // The classification of a term by theory.
   struct Status;
@@ -219,6 +231,11 @@ class Term {
     using Set = OrdSet<Ord>;
     template <class V>
     using Map = OrdMap<Ord, V>;
+
+    // The variables of t. An application keeps its set once asked, so a
+    // term built on top of one asked before costs only its new nodes; the
+    // sets of nested terms share their trees.
+    static Set of(const Term& t);
 
     static bool is_external(const Term& t);
     static bool is_rename(const Term& t);
@@ -313,12 +330,22 @@ class Term {
 
 struct Term::Node : RefCounted {
   long hash = 0;
-  long index = -1;  // variables: the unique index; applications: -1
+  // Variables: the unique index. Applications: -2 - m, m the greatest
+  // index of a variable below (-1 when none), computed once when the node is
+  // built; negative either way, which is what tells the two kinds apart.
+  long index = -1;
   // Of the whole term, computed once when it is built: one bit for each
   // theory whose symbols occur in it (`theory_bit`) and `kHasVar` when a
   // variable does, so purity and groundness are answered without a walk.
   unsigned shape = 0;
   static constexpr unsigned kHasVar = 1u << 9;
+  // A projection of pairs (car, cdr) occurs: the only nodes that abstracting
+  // pairs changes, so a term without one is left as it is without a walk.
+  static constexpr unsigned kHasProj = 1u << 10;
+  // A variable other than a fresh variable of pairs occurs: a chain of
+  // projections solves to pairs of those alone, which the dependency index
+  // leaves out, so such a row is entered without reading its variables.
+  static constexpr unsigned kHasOtherVar = 1u << 11;
   static unsigned theory_bit(Th th) {
     return 1u << (th.group() == Th::Group::Uninterpreted ? 0
                   : th.group() == Th::Group::Shostak     ? 1 + th.index()
@@ -327,6 +354,9 @@ struct Term::Node : RefCounted {
   std::optional<kav::Var> var;
   Sym sym;
   std::vector<Term> args;
+  // Applications: the set of the variables below, once Var::of asked for
+  // it; empty until then (a term with variables never has an empty one).
+  mutable Term::Var::Set vars;
   // Releases the arguments without recursion.
   ~Node();
 };
@@ -347,6 +377,14 @@ inline bool Term::is_const() const { return is_app() && node_->args.empty(); }
 inline long Term::hash() const { return node_->hash; }
 inline bool Term::is_shared() const { return node_->ref_count() > 1; }
 inline bool Term::has_var(const Term& t) { return (t.node_->shape & Node::kHasVar) != 0; }
+inline bool Term::has_proj(const Term& t) { return (t.node_->shape & Node::kHasProj) != 0; }
+inline bool Term::has_other_var(const Term& t) {
+  return (t.node_->shape & Node::kHasOtherVar) != 0;
+}
+inline long Term::max_var(const Term& t) {
+  const long i = t.node_->index;
+  return i >= 0 ? i : -2 - i;
+}
 inline bool Term::eq(const Term& a, const Term& b) {
   if (a.node_->hash != b.node_->hash) return false;
   return a.node_ == b.node_ || eq_structural(a, b);

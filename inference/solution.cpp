@@ -31,8 +31,10 @@ Use Use::add1(const Term& x, const Term& y) const {
 }
 
 Use Use::add(const Term& x, const Term& b) const {
+  // The entries do not depend on the order of ys: the sets that terms of
+  // earlier steps keep spare a walk over a long right-hand side.
   std::vector<Term> ys;
-  Term::iter_once([&ys](const Term& y) { ys.push_back(y); }, b);
+  Term::iter_vars([&ys](const Term& y) { ys.push_back(y); }, b);
   return add_all(x, ys);
 }
 

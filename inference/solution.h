@@ -132,14 +132,31 @@ concept PartialIndex = requires(const Term& t) {
   { Ext::implicit(t) } -> std::convertible_to<bool>;
   { Ext::occurs(t, t) } -> std::convertible_to<bool>;
 };
+// A partial index whose extension tells from a right-hand side alone
+// whether it has a variable that is not implicit (has_explicit): a row
+// without one is only put among the scanned rows, without a walk, and its
+// implicit variables are not marked, so look-ups by an implicit variable
+// always scan.
+template <class Ext>
+concept ExplicitHint = PartialIndex<Ext> && requires(const Term& t) {
+  { Ext::has_explicit(t) } -> std::convertible_to<bool>;
+};
 
-// The trivial extension: no value.
+// The trivial extension: no value. The fresh variables of pairs stay out
+// of the index: a chain of projections solves each new variable to a pair
+// over all the fresh variables of the earlier steps, and a fresh variable is
+// looked up by its dependents only when it meets the partition.
 struct Ext0 {
   struct T {};
   static void pp(Formatter&, const T&) {}
   static T empty() { return {}; }
   static T update(const T& v, const Fact::Equal&) { return v; }
   static T restrict(const T& v, const Fact::Equal&) { return v; }
+  static bool scanned(const Term&) { return true; }
+  static bool implicit(const Term& y) { return Term::Var::is_fresh(Th::p, y); }
+  static bool occurs(const Term& y, const Term& b) { return Term::occurs(y, b); }
+  // b has a variable that is not implicit, known without a walk.
+  static bool has_explicit(const Term& b) { return Term::has_other_var(b); }
 };
 
 template <class Ext>
@@ -275,6 +292,7 @@ class Make {
   void inv_remove(const Term& x, const Term& b);
 
   static constexpr bool kPartial = PartialIndex<Ext>;
+  static constexpr bool kHinted = ExplicitHint<Ext>;
   static bool is_scanned(const Term& x) {
     if constexpr (kPartial) {
       return Ext::scanned(x);
@@ -452,17 +470,25 @@ void Make<Ext>::index_add(const Term& x, const Term& b) {
     return;
   }
   if constexpr (kPartial) {
+    if constexpr (kHinted) {
+      if (!Ext::has_explicit(b)) {
+        if (Term::has_var(b)) scanned_ = scanned_.add(x);
+        return;
+      }
+    }
     bool left_out = false;
-    Term::iter_once(
+    std::vector<Term> ys;
+    Term::iter_vars(
         [&](const Term& y) {
           if (Ext::implicit(y)) {
             implicit_.mark(y);
             left_out = true;
           } else {
-            dep_ = dep_.add1(x, y);
+            ys.push_back(y);
           }
         },
         b);
+    dep_ = dep_.add_all(x, ys);
     if (left_out) scanned_ = scanned_.add(x);
   }
 }
@@ -470,7 +496,8 @@ void Make<Ext>::index_add(const Term& x, const Term& b) {
 template <class Ext>
 Term::Var::Set Make<Ext>::scan(const Term& y, Term::Var::Set acc) const {
   if constexpr (kPartial) {
-    if (!y.is_var() || !Ext::implicit(y) || !implicit_.has(y)) return acc;
+    if (!y.is_var() || !Ext::implicit(y)) return acc;
+    if (!kHinted && !implicit_.has(y)) return acc;
     for (const Term& x : scanned_) {
       const Fact::Equal* e = find_.lookup(x);
       if (e && Ext::occurs(y, e->rhs)) acc = acc.add(x);

@@ -1,5 +1,6 @@
 #include "theories/product.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -129,12 +130,27 @@ Term mk_proj(long i, const Term& a) {
 }
 
 Term map(const std::function<Term(const Term&)>& f, const Term& a) {
+  // The leaves of a term of pairs alone are its variables: when f keeps
+  // each of them, a comes back as it is, and a long chain of pairs that the
+  // solved forms hold is canonized at each step by its few variables, not
+  // by its nodes. The walk that follows a failed check asks f again, which
+  // f answers the same within one walk.
+  if (is_node(a) && Term::has_var(a) && is_pure(a)) {
+    bool kept = true;
+    for (const Term& v : Term::Var::of(a)) {
+      try {
+        kept = f(v).same(v);
+      } catch (const NotFound&) {
+        kept = false;
+      }
+      if (!kept) break;
+    }
+    if (kept) return a;
+  }
   return TermMap::map(a, is_node, rebuild, f);
 }
 
-Term apply(const Equation& e, const Term& a) {
-  return map([&e](const Term& y) { return Term::eq(y, e.first) ? e.second : y; }, a);
-}
+Term apply(const Equation& e, const Term& a) { return apply_to_trm(Solution{e}, a); }
 
 Term sigma(const Sym& op, const std::vector<Term>& args) {
   switch (op.op()) {
@@ -175,7 +191,10 @@ std::pair<Term, Term> lookup(const t& rho, const Term& x) {
 }
 
 std::pair<Term, t> abstract(const Term& a, t rho) {
-  if (!is_node(a)) return {a, std::move(rho)};
+  // Only projections change, and everything above them: a part without one
+  // comes back as it is, and a chain of pairs built step by step is not
+  // walked again at each step.
+  if (!is_node(a) || !Term::has_proj(a)) return {a, std::move(rho)};
   struct Frame {
     Term t;
     std::vector<Term> out;
@@ -203,7 +222,7 @@ std::pair<Term, t> abstract(const Term& a, t rho) {
         continue;
       }
       Term child = arg;  // copied: the push may move the frames
-      if (is_node(child))
+      if (is_node(child) && Term::has_proj(child))
         stack.push_back(Frame{child, {}, shared});
       else
         ret = child;
@@ -286,13 +305,22 @@ Equation orient(const Equation& e) {
 }
 
 Term apply_to_trm(const Solution& s, const Term& a) {
-  return map(
-      [&s](const Term& y) {
+  if (s.empty()) return a;
+  // A part whose variables are all older than those of every left side
+  // holds no left side and comes back as it is: the pairs solved for new
+  // variables are applied to the long terms of a chain without a walk.
+  long least = Term::max_var(s.front().first);
+  for (const auto& xt : s) least = std::min(least, Term::max_var(xt.first));
+  auto live = [least](const Term& t) { return Term::max_var(t) >= least; };
+  if (!live(a)) return a;
+  return TermMap::map(
+      a, [&live](const Term& t) { return is_node(t) && live(t); }, rebuild,
+      [&s, &live](const Term& y) {
+        if (!live(y)) return y;
         for (const auto& [x, t] : s)
           if (Term::eq(x, y)) return t;
         return y;
-      },
-      a);
+      });
 }
 
 Equation apply_to_eq(const Solution& s, const Equation& e) {
@@ -314,7 +342,13 @@ Solution compose(const Equation& e, const Solution& s) {
 Solution post(const Subst::t&, const Solution& s) {
   Solution out;
   for (const auto& xt : s)
-    if (!is_fresh(xt.first)) out.push_back(xt);
+    if (!is_fresh(xt.first)) {
+      // A solved pair is what the next step of a chain builds on: its set
+      // of variables, made now from those of its parts, spares the walks
+      // over it when it is indexed and canonized again.
+      if (is_pure(xt.second)) Term::Var::of(xt.second);
+      out.push_back(xt);
+    }
   return out;
 }
 

@@ -293,6 +293,49 @@ TEST_F(TermTest, CachedPurityAgreesWithWalks) {
   EXPECT_GT(mixed, 0);
 }
 
+// The summaries kept at the nodes (greatest variable index, projections,
+// the variable sets of Var::of and the walk of iter_vars that reads them)
+// against plain walks, on random terms that share their sub-terms and whose
+// sets were asked for at random nodes first.
+TEST_F(TermTest, CachedVariableSummariesAgreeWithWalks) {
+  const Sym syms[] = {fsym("f"), Sym::Product::mk_cons(), Sym::Product::mk_car(),
+                      Sym::Arith::mk_add()};
+  std::vector<Term> vars;
+  for (int i = 0; i < 6; ++i) vars.push_back(var("v" + std::to_string(i)));
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Term> pool = {vars[rng() % vars.size()], vars[rng() % vars.size()], num(2)};
+    for (int k = 0; k < 12; ++k) {
+      const Sym& f = syms[rng() % std::size(syms)];
+      const Term& a = pool[rng() % pool.size()];
+      pool.push_back(f.op() == Sym::Op::Car ? app(f, {a}) : app(f, {a, pool[rng() % pool.size()]}));
+      if (rng() % 3 == 0) Term::Var::of(pool[rng() % pool.size()]);
+    }
+    for (const Term& t : pool) {
+      std::vector<Term> walked;
+      Term::iter_once([&walked](const Term& v) { walked.push_back(v); }, t);
+      long max = -1;
+      for (const Term& v : walked) max = std::max(max, v.index());
+      ASSERT_EQ(Term::max_var(t), max) << show(t);
+      const bool proj = !Term::for_all(
+          [](const Term& u) { return u.is_var() || u.sym().op() != Sym::Op::Car; }, t);
+      ASSERT_EQ(Term::has_proj(t), proj) << show(t);
+      std::vector<Term> read;
+      Term::iter_vars([&read](const Term& v) { read.push_back(v); }, t);
+      auto by_index = [](std::vector<Term> l) {
+        std::vector<long> out;
+        for (const Term& v : l) out.push_back(v.index());
+        std::sort(out.begin(), out.end());
+        return out;
+      };
+      ASSERT_EQ(by_index(read), by_index(walked)) << show(t);
+      ASSERT_EQ(by_index(Term::Var::of(t).elements()), by_index(walked)) << show(t);
+      for (const Term& v : vars)
+        ASSERT_EQ(Term::subterm(v, t), Term::Var::of(t).mem(v)) << show(v) << " in " << show(t);
+    }
+  }
+}
+
 TEST_F(TermTest, StatusAndTraversals) {
   Sym f = fsym("f"), g = fsym("g");
   Term x = var("x"), y = var("y"), z = var("z");

@@ -191,6 +191,57 @@ TEST_F(SolutionTest, DiffAndPrinting) {
   EXPECT_TRUE(proj.is_dependent(x));
 }
 
+// The fresh variables of pairs stay out of the stored index; the look-ups
+// by a variable must still answer exactly the left sides whose right side
+// holds it, and the printed index must be the whole one.
+TEST_F(SolutionTest, FreshPairVariablesAreFoundWithoutAnIndexEntry) {
+  std::vector<Term> xs, ks;
+  for (int i = 0; i < 5; ++i) xs.push_back(var("x" + std::to_string(i)));
+  for (int i = 0; i < 5; ++i)
+    ks.push_back(Term::Var::mk_fresh(Th::p, std::nullopt, Var::Cnstrnt::mk_unconstrained()));
+  std::vector<Term> ys = xs;
+  ys.insert(ys.end(), ks.begin(), ks.end());
+  auto cons = [](const Term& a, const Term& b) {
+    return Term::App::mk_app(Sym::Product::mk_cons(), {a, b});
+  };
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](const std::vector<Term>& from) { return from[rng() % from.size()]; };
+    Partition p;
+    Solution::Set s;
+    std::vector<Solution::Set> kept;
+    for (int step = 0; step < 40; ++step) {
+      if (step % 7 == 0) kept.push_back(s);
+      Term x = pick(rng() % 3 == 0 ? ks : xs);
+      if (rng() % 6 == 0) {
+        s.restrict(x);
+      } else {
+        Term b = cons(pick(ys), pick(ys));
+        if (rng() % 2) b = cons(b, pick(ys));
+        if (Term::subterm(x, b)) continue;
+        s.update(p, {x, b, ax_eq(x, b)});
+      }
+      ASSERT_EQ(index_of(s), stored_index(s)) << "seed " << seed << " step " << step;
+      std::vector<Solution::Set> all = kept;
+      all.push_back(s);
+      for (const Solution::Set& t : all)
+        for (const Term& y : ys) {
+          std::set<long> want;
+          t.iter([&](const Fact::Equal& e) {
+            if (Term::subterm(y, e.rhs)) want.insert(e.lhs.index());
+          });
+          std::set<long> got;
+          for (const Term& z : t.dep(y)) got.insert(z.index());
+          ASSERT_EQ(got, want) << "seed " << seed << " step " << step;
+          ASSERT_EQ(t.is_independent(y), !want.empty());
+          if (Term::Var::is_fresh(Th::p, y)) {
+            EXPECT_TRUE(t.indexed_dep(y).is_empty());
+          }
+        }
+    }
+  }
+}
+
 TEST_F(SolutionTest, RandomUpdatesKeepAnExactIndex) {
   std::vector<Term> xs;
   for (int i = 0; i < 6; ++i) xs.push_back(var("x" + std::to_string(i)));

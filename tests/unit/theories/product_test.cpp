@@ -12,6 +12,7 @@
 #include "foundation/exc.h"
 #include "tests/unit/theories/theory_test_util.h"
 #include "tests/unit/theories/z3_batch.h"
+#include "theories/term_map.h"
 
 namespace kav {
 namespace {
@@ -90,6 +91,72 @@ TEST_F(ProductTest, MapRebuildsAndKeepsIdentity) {
       t);
   EXPECT_EQ(str(r), "cons(w, y)");
   EXPECT_THROW(Product::map([](const Term&) -> Term { throw NotFound(); }, x), NotFound);
+}
+
+// Mapping and substituting skip the parts they can tell unchanged from the
+// summaries at the nodes; the plain walk over every node is the judge, on
+// random terms of pairs that share their sub-terms, with leaf functions
+// that change some variables and keep the others.
+TEST_F(ProductTest, ShortcutsAgreeWithThePlainWalk) {
+  std::vector<Term> vs;
+  for (const char* n : {"v0", "v1", "v2", "v3", "v4", "v5"}) vs.push_back(var(n));
+  auto plain = [](const std::function<Term(const Term&)>& f, const Term& a) {
+    auto is_node = [](const Term& t) {
+      return Product::is_cons(t) ||
+             (t.is_app() && t.args().size() == 1 &&
+              (Sym::Product::is_car(t.sym()) || Sym::Product::is_cdr(t.sym())));
+    };
+    auto rebuild = [](const Term& t, std::vector<Term> args) {
+      if (Product::is_cons(t)) return Product::mk_cons(args[0], args[1]);
+      return Sym::Product::is_car(t.sym()) ? Product::mk_car(args[0]) : Product::mk_cdr(args[0]);
+    };
+    return TermMap::map(a, is_node, rebuild, f);
+  };
+  std::mt19937 rng(5);
+  int kept = 0, changed = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Term> pool = {vs[rng() % vs.size()], vs[rng() % vs.size()]};
+    for (int k = 0; k < 10; ++k) {
+      const Term& a = pool[rng() % pool.size()];
+      switch (rng() % 4) {
+        case 0:
+          pool.push_back(Product::mk_car(a));
+          break;
+        case 1:
+          pool.push_back(Product::mk_cdr(a));
+          break;
+        default:
+          pool.push_back(Product::mk_cons(a, pool[rng() % pool.size()]));
+      }
+    }
+    const Term& t = pool.back();
+    Solution s;
+    for (const Term& v : vs)
+      if (rng() % 4 == 0) s.emplace_back(v, pool[rng() % 3]);
+    auto leaf = [&s](const Term& u) {
+      for (const auto& [lhs, rhs] : s)
+        if (Term::eq(lhs, u)) return rhs;
+      return u;
+    };
+    const Term want = plain(leaf, t);
+    const Term got = Product::map(leaf, t);
+    ASSERT_TRUE(Term::eq(got, want)) << str(t) << " under " << str(s);
+    ASSERT_EQ(got.same(t), want.same(t)) << str(t);
+    (want.same(t) ? kept : changed)++;
+    ASSERT_TRUE(Term::eq(Product::apply_to_trm(s, t), want)) << str(t) << " under " << str(s);
+    if (!s.empty()) {
+      const Term one =
+          plain([&s](const Term& u) { return Term::eq(u, s[0].first) ? s[0].second : u; }, t);
+      ASSERT_TRUE(Term::eq(Product::apply(s[0], t), one)) << str(t);
+    }
+    auto [abs, rho] = Product::Subst::abstract(t, Product::Subst::empty());
+    if (!Term::has_proj(t)) {
+      ASSERT_TRUE(abs.same(t)) << str(t);
+      ASSERT_TRUE(rho.empty());
+    }
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(changed, 0);
 }
 
 TEST_F(ProductTest, SolvedFormsFromTheSolver) {

@@ -615,6 +615,57 @@ void diseq_splits(const Context& s, const Values& values, Round& round, bool cla
   });
 }
 
+// The linear term a over declared integers that it equals in s: each other
+// variable replaced by a declared integer of its class or by the constant
+// that linear arithmetic fixes it to. None where a variable has neither.
+std::optional<Term> integral_form(const Context& s, const Term& a) {
+  const Partition& p = s.partition_of();
+  Term out = Arith::mk_num(Arith::constant_of(a));
+  for (const Term& m : Arith::monomials(a)) {
+    const Term x = Arith::variable_of_mono(m);
+    if (!x.is_var()) return std::nullopt;
+    std::optional<Term> y;
+    if (Term::Var::is_int(x)) y = x;
+    p.iter_if(
+        [&](const Term& z) {
+          if (!y && Term::Var::is_int(z) && !Term::Var::is_internal(z)) y = z;
+        },
+        x);
+    if (!y) {
+      const Fact::Equal* e = s.eqs_of().la.lookup(p.find(x).first);
+      if (!e || !Arith::is_num(e->rhs)) return std::nullopt;
+      y = e->rhs;
+    }
+    out = Arith::mk_add(out, Arith::mk_multq(Arith::coefficient_of_mono(m), *y));
+  }
+  if (!Arith::is_diophantine(out) || Arith::monomials(Arith::nonconstant_of(out)).empty())
+    return std::nullopt;
+  return out;
+}
+
+// A strict bound e > 0 or a disequality e <> 0 over variables that are not
+// all declared integers, whose value in the basic solution is 0, where e
+// equals a term d over declared integers: over the rationals a value near 0
+// satisfies it, but d takes integer values only. Split on d itself, which
+// holds in every model: d <= 0 or d >= 1 for the bound, d = 0, d >= 1 or
+// d <= -1 for the disequality.
+void integral_atom_split(const Context& s, const Values& values, const Atom::Structure& a,
+                         Round& round) {
+  const Term e = a.kind == Atom::Kind::Diseq ? Arith::mk_sub(a.a, a.b) : a.a;
+  const std::optional<Term> d0 = integral_form(s, e);
+  if (!d0) return;
+  const Term d = primitive(*d0);
+  const std::optional<Q> v = values.of_linear(d);
+  if (!v || !Q::is_zero(*v) || !Q::is_integer(Arith::constant_of(d))) return;
+  const Term one = Arith::mk_one();
+  const Atom above = Atom::mk_nonneg(Arith::mk_sub(d, one));
+  const Atom below = Atom::mk_nonneg(Arith::mk_sub(Arith::mk_neg(d), one));
+  if (a.kind == Atom::Kind::Pos)
+    round.add({Atom::mk_nonneg(Arith::mk_neg(d)), above});
+  else
+    round.add({Atom::mk_equal(d, Arith::mk_num(Q::of_int(0))), above, below});
+}
+
 // Integer atoms of the context that the basic solution violates. Linear
 // arithmetic keeps a strict bound or a disequality that it cannot state over
 // integer variables (once rewritten over its own non-integer slacks) as a
@@ -630,7 +681,11 @@ bool atom_splits(const Context& s, const Values& values, Round& round) {
     const Atom::Structure& a = atom.atom();
     if (a.kind == Atom::Kind::TT || a.kind == Atom::Kind::FF) continue;
     const bool binary = a.kind == Atom::Kind::Equal || a.kind == Atom::Kind::Diseq;
-    if (!Arith::is_diophantine(a.a) || (binary && !Arith::is_diophantine(a.b))) continue;
+    if (!Arith::is_diophantine(a.a) || (binary && !Arith::is_diophantine(a.b))) {
+      if (a.kind == Atom::Kind::Pos || a.kind == Atom::Kind::Diseq)
+        integral_atom_split(s, values, a, round);
+      continue;
+    }
     const Term d = binary ? Arith::mk_sub(a.a, a.b) : a.a;
     if (Arith::monomials(Arith::nonconstant_of(d)).empty()) continue;
     const Term e = primitive(d);

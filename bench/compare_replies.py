@@ -8,8 +8,8 @@ queries of the prompt sessions; random sat commands over Boolean
 combinations of atoms), from a generator of reads and writes of arrays, from
 a generator of chains of pairs, list cells and injections (over variables
 or over numerals), from a generator of chains of array writes at numeral
-and variable indices, and from
-the families of bench/families.py at small sizes. Every script runs in batch
+and variable indices, and from the families of bench/families.py and chains
+of set equations at small sizes. Every script runs in batch
 mode (a file, or the prompt reading stdin) in both proof modes; assertion
 scripts end with show commands, so that the printed contexts, solution sets
 and partitions are compared too.
@@ -226,8 +226,19 @@ def write_chain_script(rnd):
     return "\n".join(lines) + f"\n{reads}\nshow.\nshow v.\nshow arr.\nshow la.\n"
 
 
+def set_chain_script(ops, n):
+    """s(i+1) = s(i) op t(i), subset and satisfiability queries on the ends
+    of the chain, and the solved form before and after closing it."""
+    lines = [f"assert s{i + 1} = s{i} {ops[i % len(ops)]} t{i}." for i in range(n)]
+    lines += [f"valid s0 sub s{n}.", f"valid s{n} sub s0.", f"sat [s0 = full & s{n} = empty].",
+              f"can s{n - 1} inter t{n - 1}.", f"sigma s{n} union t0.", "show.", "show pset.",
+              f"assert s{n} = empty.", "show pset.", f"assert s{n // 2} = full.", "show."]
+    return "\n".join(lines) + "\n"
+
+
 def family_scripts():
-    out = []
+    out = [set_chain_script(ops, n) for ops in (["union"], ["inter"], ["union", "inter"])
+           for n in (2, 5, 9)]
     for n in (5, 20, 60):
         for fam in ("eqchain", "ltchain", "lechain"):
             out.append(families.FAMILIES[fam](n)[0])

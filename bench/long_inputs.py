@@ -6,7 +6,10 @@ kav in batch mode at n, 2n, 4n, ... and prints the wall time and peak memory
 of each run together with their growth from n to 2n.  Time that grows by
 about 2 per doubling is linear, by a bit more n log n; 4 is quadratic.  The
 shared-definition families double the number of tree nodes per level but
-add only one distinct subterm, so their time should stay flat.
+add only one distinct subterm, so their time should stay flat.  In the
+union and intersection chains of sets every step rewrites all the solved
+equations of the chain, each of which mentions all the newer variables, so
+they stay quadratic in time and memory at best.
 
 Each row gives n, the wall time, the peak resident memory, and the ratios
 of both to the row before.  A run past --limit seconds is killed and ends
@@ -102,6 +105,19 @@ def cars(n):
     return [f"assert x{i} = car(x{i + 1})." for i in range(n)]
 
 
+def set_chain(ops):
+    """s(i+1) = s(i) op t(i) with op cycling through ops, then subset,
+    satisfiability and canonical-form queries on the ends of the chain."""
+
+    def gen(n):
+        lines = [f"assert s{i + 1} = s{i} {ops[i % len(ops)]} t{i}." for i in range(n)]
+        lines += [f"valid s0 sub s{n}.", f"valid s{n} sub s0.", f"sat [s0 = full & s{n} = empty].",
+                  f"can s{n - 1} inter t{n - 1}.", f"assert s{n} = empty."]
+        return lines
+
+    return gen
+
+
 # name: (generator, default first size, steps); the shared families count
 # levels and go up by two levels per step (the tree size quadruples).
 FAMILIES = {
@@ -122,6 +138,9 @@ FAMILIES = {
     "read-write-asserts": (read_write_asserts, 250, 5),
     "pairs": (pairs, 1000, 5),
     "cars": (cars, 1000, 5),
+    "set-union": (set_chain(["union"]), 25, 4),
+    "set-inter": (set_chain(["inter"]), 25, 4),
+    "set-mixed": (set_chain(["union", "inter"]), 25, 4),
 }
 SHARED = {"shared-terms", "shared-props"}
 

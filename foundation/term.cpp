@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/sys.h"
 #include "foundation/tools.h"
@@ -225,14 +226,53 @@ std::pair<Sym, std::vector<Term>> Term::App::destruct(const Term& t) { return {t
 
 // Equality and orders.
 
+namespace {
+// The pairs of nodes that one comparison has met, where one of the two is
+// shared: two terms built by sharing meet such a pair once per path to it,
+// which may be exponentially many. A pair of unshared nodes comes again only
+// with its parents' pair, which is here then. A short comparison records
+// nothing.
+class PairsMet {
+ public:
+  // Whether (x, y) was met before; it has been met afterwards.
+  bool met(const Term::Node* x, const Term::Node* y) {
+    if (steps_ < kFree) {
+      ++steps_;
+      return false;
+    }
+    if (x->ref_count() <= 1 && y->ref_count() <= 1) return false;
+    return !pairs_.emplace(x, y).second;
+  }
+
+ private:
+  static constexpr int kFree = 32;
+  struct Hash {
+    size_t operator()(const std::pair<const Term::Node*, const Term::Node*>& p) const {
+      const auto u = reinterpret_cast<std::uintptr_t>(p.first);
+      const auto v = reinterpret_cast<std::uintptr_t>(p.second);
+      return static_cast<size_t>((u * 0x9E3779B97F4A7C15ull) ^ (v + (v >> 7)));
+    }
+  };
+  int steps_ = 0;
+  std::unordered_set<std::pair<const Term::Node*, const Term::Node*>, Hash> pairs_;
+};
+}  // namespace
+
 bool Term::eq_structural(const Term& a, const Term& b) {
   const Node* x = a.node_.get();
   const Node* y = b.node_.get();
   if (x->index >= 0 || y->index >= 0) return false;
   std::vector<std::pair<const Node*, const Node*>> todo;
+  PairsMet pairs;
   for (;;) {
-    // Shared subterms are compared once per path, which grows with the input.
     Sys::check_break();
+    // A pair met before is equal or still waits in todo.
+    if (pairs.met(x, y)) {
+      if (todo.empty()) return true;
+      std::tie(x, y) = todo.back();
+      todo.pop_back();
+      continue;
+    }
     if (!Sym::eq(x->sym, y->sym) || x->args.size() != y->args.size()) return false;
     for (size_t i = 0; i < x->args.size(); ++i) {
       const Node* u = x->args[i].node_.get();
@@ -294,6 +334,9 @@ int Term::cmp(const Term& a, const Term& b) {
   int r = cmp_head(a.node_.get(), b.node_.get());
   if (r != kDescend) return r;
   std::vector<CmpFrame> stack{{a.node_.get(), b.node_.get(), 0}};
+  // A pair met again was found equal: no term is below itself, so the
+  // first meeting is over, and it did not decide the order.
+  PairsMet pairs;
   while (!stack.empty()) {
     CmpFrame& f = stack.back();
     if (f.i == f.x->args.size()) {
@@ -304,9 +347,9 @@ int Term::cmp(const Term& a, const Term& b) {
     const Node* v = f.y->args[f.i].node_.get();
     ++f.i;
     r = cmp_head(u, v);
-    if (r == kDescend)
-      stack.push_back({u, v, 0});
-    else if (r != 0)
+    if (r == kDescend) {
+      if (!pairs.met(u, v)) stack.push_back({u, v, 0});
+    } else if (r != 0)
       return r;
   }
   return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "foundation/error.h"
@@ -21,6 +22,9 @@ struct T {
   static Th th() { return Th::pset; }
   static Term map(const std::function<Term(const Term&)>& f, const Term& a) {
     return Propset::map(f, a);
+  }
+  static std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
+    return Propset::memo_map(std::move(f));
   }
   // Jst::Inconsistent with e's justification when e has no solution.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {

@@ -23,6 +23,7 @@
 // copy.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -56,6 +57,15 @@ std::vector<Fact::Equal> solve_with(Solver&& solver, const Fact::Equal& e) {
   }
   return out;
 }
+
+// A policy may also give
+//   static std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f);
+//       map f over many right-hand sides in turn, each result as map's, a
+//       subterm shared between them rewritten once.
+template <class Sh>
+concept HasMemoMap = requires(std::function<Term(const Term&)> f) {
+  { Sh::memo_map(f) } -> std::convertible_to<std::function<Term(const Term&)>>;
+};
 
 template <class Sh>
 class Make {
@@ -209,8 +219,17 @@ void Make<Sh>::fuse1(const Fact::Equal& e) {
   const Term x = e.lhs;
   const Term b = e.rhs;
   const Jst rho = e.rho;
+  std::function<Term(const Term&)> replace = [&x, &b](const Term& y) {
+    return Term::eq(y, x) ? b : y;
+  };
+  std::function<Term(const Term&)> rewrite;
+  if constexpr (HasMemoMap<Sh>) {
+    rewrite = Sh::memo_map(replace);
+  } else {
+    rewrite = [&replace](const Term& c) { return Sh::map(replace, c); };
+  }
   auto subst = [&](const Term& c) -> std::pair<Term, Jst> {
-    Term c1 = Sh::map([&](const Term& y) { return Term::eq(y, x) ? b : y; }, c);
+    Term c1 = rewrite(c);
     if (c1.same(c)) return {c, Jst::dep0()};
     return {c1, rho};
   };

@@ -118,6 +118,29 @@ Use Use::remove_but(const Term& b, const Term& x, const Term& b_old) const {
   return remove_all(x, gone);
 }
 
+Use Use::replace(const Term& x, const Term& b_old, const Term& b) const {
+  // A right-hand side rewritten by a substitution keeps most of its
+  // variables; adding x again to each of their sets would cost a search per
+  // variable where only the few that came or went change.
+  std::vector<Term> olds, news;
+  Term::iter_once([&olds](const Term& y) { olds.push_back(y); }, b_old);
+  Term::iter_once([&news](const Term& y) { news.push_back(y); }, b);
+  auto indices = [](const std::vector<Term>& ys) {
+    std::vector<long> out;
+    out.reserve(ys.size());
+    for (const Term& y : ys) out.push_back(y.index());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<long> in_old = indices(olds), in_new = indices(news);
+  std::vector<Term> gone, came;
+  for (const Term& y : olds)
+    if (!std::binary_search(in_new.begin(), in_new.end(), y.index())) gone.push_back(y);
+  for (const Term& y : news)
+    if (!std::binary_search(in_old.begin(), in_old.end(), y.index())) came.push_back(y);
+  return remove_all(x, gone).add_all(x, came);
+}
+
 void Use::pp_set(Formatter& fmt, const Term::Var::Set& s) { Pretty::set(fmt, Term::pp, s); }
 
 void Use::pp(Formatter& fmt, const Use& u) { Pretty::map(fmt, Term::pp, pp_set, u.to_list()); }

@@ -84,6 +84,9 @@ class Use {
   Use remove_all(const Term& x, const std::vector<Term>& ys) const;
   // remove1 x y for every variable y of b_old that is not a subterm of b.
   Use remove_but(const Term& b, const Term& x, const Term& b_old) const;
+  // remove_but(b, x, b_old), then add(x, b), when x is in the set of every
+  // variable of b_old: the variables of both sides are left alone.
+  Use replace(const Term& x, const Term& b_old, const Term& b) const;
 
   static void pp_set(Formatter& fmt, const Term::Var::Set& s);
   // The entries with Pretty::map, in decreasing order of the indexed
@@ -448,9 +451,13 @@ void Make<Ext>::add(const Fact::Equal& e) {
   solved_.mark(x);
   if (const Fact::Equal* old = find_.lookup(x)) {
     Fact::Equal e_old = *old;
-    // An implicit pair was never stored: removing it finds nothing.
-    dep_ = dep_.remove_but(e.rhs, x, e_old.rhs);
-    index_add(x, e.rhs);
+    if (is_scanned(x)) {
+      // An implicit pair was never stored: removing it finds nothing.
+      dep_ = dep_.remove_but(e.rhs, x, e_old.rhs);
+      index_add(x, e.rhs);
+    } else {
+      dep_ = dep_.replace(x, e_old.rhs, e.rhs);
+    }
     find_ = find_.add(x, e);
     inv_remove(x, e_old.rhs);
     inv_add(x, e.rhs);

@@ -731,8 +731,10 @@ Term::Var::Set shared_variables(const Context& s, const Values& values) {
   const Partition& p = s.partition_of();
   const Combine::E& e = s.eqs_of();
   Term::Var::Set out;
+  // Right-hand sides may share subterms along exponentially many paths; a
+  // set of variables needs each distinct subterm once.
   auto collect = [&](const Term& t) {
-    Term::iter(
+    Term::iter_once(
         [&](const Term& x) {
           const Term r = p.find(x).first;
           if (values.of(r)) out = out.add(r);

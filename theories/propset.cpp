@@ -1,5 +1,6 @@
 #include "theories/propset.h"
 
+#include <memory>
 #include <unordered_map>
 
 #include "foundation/exc.h"
@@ -211,14 +212,17 @@ Term sigma(const Sym& f, const std::vector<Term>& args) {
   throw Failure("Propset.sigma: ill-formed expression");
 }
 
-Term map(const std::function<Term(const Term&)>& f, const Term& a) {
+namespace {
+
+// map with the results so far in seen, which may come from earlier calls
+// with the same f.
+Term map_seen(const std::function<Term(const Term&)>& f, const Term& a, Seen& seen) {
   // Post-order on an explicit stack. A diagram shares its sub-diagrams, so
   // each distinct subterm is mapped once.
   struct Task {
     Term t;
     bool expanded;
   };
-  Seen seen;
   std::vector<Task> todo{{a, false}};
   std::vector<Term> done;
   while (!todo.empty()) {
@@ -260,6 +264,21 @@ Term map(const std::function<Term(const Term&)>& f, const Term& a) {
   return done.back();
 }
 
+}  // namespace
+
+Term map(const std::function<Term(const Term&)>& f, const Term& a) {
+  Seen seen;
+  return map_seen(f, a, seen);
+}
+
+std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
+  // A sub-diagram met again gives what map gave it the first time: its
+  // branches map to the identical terms, so mk_ite would find the very
+  // triple it built then in its memo table.
+  auto seen = std::make_shared<Seen>();
+  return [f = std::move(f), seen](const Term& a) { return map_seen(f, a, *seen); };
+}
+
 Term apply(const std::pair<Term, Term>& e, const Term& a) {
   return map([&e](const Term& t) { return Term::eq(t, e.first) ? e.second : t; }, a);
 }
@@ -283,7 +302,11 @@ Term::Subst::t solve(const std::pair<Term, Term>& e) {
       Term rest = mk_ite(p, mk_full(), n);
       Term z = mk_fresh();
       Term t = mk_ite(p, mk_ite(n, z, mk_full()), mk_empty());
-      sl = Term::Subst::compose(Propset::apply, {x, t}, sl);
+      // The earlier solutions share their sub-diagrams: one table for all.
+      auto rewrite = memo_map([&x, &t](const Term& y) { return Term::eq(y, x) ? t : y; });
+      sl = Term::Subst::compose(
+          [&rewrite](const std::pair<Term, Term>&, const Term& u) { return rewrite(u); }, {x, t},
+          sl);
       d = std::move(rest);
       continue;
     }

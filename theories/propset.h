@@ -58,6 +58,10 @@ Term sigma(const Sym& f, const std::vector<Term>& args);
 // arity) replaced by f of it, rebuilt with mk_ite; the branches of a node
 // are mapped in the order else, then, condition.
 Term map(const std::function<Term(const Term&)>& f, const Term& a);
+// map for a pure f over many terms that share sub-diagrams: each call gives
+// what map(f, a) would, and a sub-diagram already mapped by an earlier call
+// is not walked again.
+std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f);
 // The substitution of e.second for e.first in a.
 Term apply(const std::pair<Term, Term>& e, const Term& a);
 // A new fresh set variable.

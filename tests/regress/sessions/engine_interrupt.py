@@ -38,9 +38,12 @@ def pigeonhole(holes):
 
 
 def set_union(n):
-    """An equation between propositional sets whose solved form doubles with
-    every pair of variables."""
-    return "assert " + " union ".join(f"(a{i} inter b{i})" for i in range(n)) + " = full.\n"
+    """An equation between propositional sets whose diagram doubles with
+    every pair of variables: all the a(i) are met before any b(i), so they
+    come first in the order of the decisions."""
+    first = " union ".join(f"a{i}" for i in range(n))
+    pairs = " union ".join(f"(a{i} inter b{i})" for i in range(n))
+    return f"assert ({first}) inter empty union {pairs} = full.\n"
 
 
 def long_chain(n):
@@ -49,7 +52,7 @@ def long_chain(n):
     return "assert x = " + " $\n".join(f"a{i}" for i in range(n)) + ".\n"
 
 
-LONG = [("sat", pigeonhole(12)), ("assert", set_union(22))]
+LONG = [("sat", pigeonhole(12)), ("assert", set_union(16))]
 # Only a batch run is sure to have the whole command before the signal: at a
 # terminal or on a connection, the rest of a command that was still arriving
 # would be read as the next command.

@@ -540,6 +540,39 @@ int reference_cmp(const Term& a, const Term& b) {
 // before and after a reset (equal hashes, equal as descriptions), counter
 // symbols that meet the fixed combinator hashes, variables whose index meets
 // a constant's hash, and argument lists that are permutations of each other.
+// Two terms built apart by the same sharing definitions have exponentially
+// many paths to their bottom: equality and the orders meet each pair of
+// shared nodes once. The expected orders are those of the one place where
+// the terms differ.
+TEST_F(TermTest, SharedTermsBuiltApartCompareOnce) {
+  Sym f = fsym("f"), g = fsym("g"), h = fsym("h");
+  const int depth = 64;
+  // Level i + 1 is f(t, g(t)) over level i; at level `odd` g is h instead.
+  auto build = [&](const Term& leaf, int odd) {
+    Term t = leaf;
+    for (int i = 0; i < depth; ++i) t = app(f, {t, app(i == odd ? h : g, {t})});
+    return t;
+  };
+  Term x = var("x"), y = var("y");
+  Term a = build(x, -1), b = build(x, -1);
+  ASSERT_FALSE(a.same(b));
+  EXPECT_TRUE(Term::eq(a, b));
+  EXPECT_EQ(Term::cmp(a, b), 0);
+  EXPECT_EQ(Term::compare(a, b), 0);
+  const int gh = sgn(Sym::cmp(g, h));
+  ASSERT_NE(gh, 0);
+  for (int odd : {0, 1, depth / 2, depth - 1}) {
+    Term c = build(x, odd);
+    SCOPED_TRACE(odd);
+    EXPECT_FALSE(Term::eq(a, c));
+    EXPECT_EQ(sgn(Term::cmp(a, c)), gh);
+    EXPECT_EQ(sgn(Term::cmp(c, a)), -gh);
+  }
+  Term d = build(y, -1);
+  EXPECT_FALSE(Term::eq(a, d));
+  EXPECT_EQ(sgn(Term::cmp(a, d)), sgn(Term::cmp(x, y)));
+}
+
 TEST_F(TermTest, OrdersAreTotalAndAgreeWithEqualityUnderCollisions) {
   std::vector<Sym> syms;
   std::vector<Term> vars;

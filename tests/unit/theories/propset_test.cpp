@@ -244,6 +244,42 @@ TEST_F(PropsetTest, RandomTermsAreEqualExactlyWhenTheirTablesAgree) {
           << show(all[i].first) << " / " << show(all[j].first);
 }
 
+// A substitution mapped over a chain of terms that share sub-diagrams with
+// one table gives, term by term, the very terms that map gives, and their
+// tables are those of the substitution.
+TEST_F(PropsetTest, MemoisedMapsAgreeWithMapOnSharedTerms) {
+  std::mt19937 rng(4711);
+  const std::vector<Term> all = decision_vars();
+  SetGen gen{rng, all};
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::pair<Term, uint64_t>> chain{gen.make(3)};
+    for (int k = 0; k < 8; ++k) {
+      auto [t, tt] = gen.make(2);
+      const auto& [last, tl] = chain.back();
+      chain.push_back(rng() % 2 ? std::pair{Propset::mk_union(last, t), tl | tt}
+                                : std::pair{Propset::mk_inter(last, t), tl & tt});
+    }
+    const size_t d = rng() % all.size();
+    auto [b, tb] = gen.make(2);
+    auto f = [&](const Term& y) { return Term::eq(y, all[d]) ? b : y; };
+    auto memo = Propset::memo_map(f);
+    const bool plain_first = round % 2 == 0;
+    for (const auto& [t, tt] : chain) {
+      Term plain = plain_first ? Propset::map(f, t) : Term();
+      Term shared = memo(t);
+      if (!plain_first) plain = Propset::map(f, t);
+      SCOPED_TRACE(show(t));
+      ASSERT_TRUE(shared.same(plain)) << show(shared) << " / " << show(plain);
+      uint64_t want = 0;
+      for (int k = 0; k < 64; ++k) {
+        const int at = ((tb >> k) & 1) ? k | (1 << d) : k & ~(1 << d);
+        if ((tt >> at) & 1) want |= 1ull << k;
+      }
+      ASSERT_EQ(table_of(shared, all), want) << show(shared);
+    }
+  }
+}
+
 TEST_F(PropsetTest, RandomEquationsAreSolvedExactly) {
   std::mt19937 rng(20261231);
   const std::vector<Term> all = decision_vars();

@@ -41,15 +41,7 @@ const kav::Var& Term::var() const {
 
 void Term::index_of_nonvariable() { throw NotFound(); }
 
-const Sym& Term::sym() const {
-  if (!is_app()) throw NotFound();
-  return node_->sym;
-}
-
-const std::vector<Term>& Term::args() const {
-  if (!is_app()) throw NotFound();
-  return node_->args;
-}
+void Term::not_an_application() { throw NotFound(); }
 
 bool Term::same_list(const std::vector<Term>& a, const std::vector<Term>& b) {
   if (a.size() != b.size()) return false;
@@ -99,7 +91,7 @@ struct TermTables {
     n->index = Term::Var::Index::current++;
     n->hash = n->index;
     n->shape = Term::Node::kHasVar;
-    n->var = key.var;
+    n->var = std::make_unique<const kav::Var>(key.var);
     Term t{Ref<const Term::Node>(n)};
     table.emplace(std::move(key), t);
     return t;

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -307,6 +308,8 @@ class Term {
   static bool eq_structural(const Term& a, const Term& b);
   // The throws of index and Var::compare, out of line.
   [[noreturn]] static void index_of_nonvariable();
+  // The throw of sym and args, out of line.
+  [[noreturn]] static void not_an_application();
   friend struct TermTables;
   Ref<const Node> node_;
 };
@@ -324,7 +327,9 @@ struct Term::Node : RefCounted {
                   : th.group() == Th::Group::Shostak     ? 1 + th.index()
                                                          : 7 + th.index());
   }
-  std::optional<kav::Var> var;
+  // Variables only. Held apart: applications, by far the more numerous
+  // nodes in long sums, stay small.
+  std::unique_ptr<const kav::Var> var;
   Sym sym;
   std::vector<Term> args;
   // Releases the arguments without recursion.
@@ -343,6 +348,15 @@ inline int Term::Var::compare(const Term& x, const Term& y) {
   return i < j ? -1 : i > j ? 1 : 0;
 }
 inline bool Term::is_app() const { return node_->index < 0; }
+// Inline: the arithmetic walks over long sums read these once per monomial.
+inline const Sym& Term::sym() const {
+  if (!is_app()) not_an_application();
+  return node_->sym;
+}
+inline const std::vector<Term>& Term::args() const {
+  if (!is_app()) not_an_application();
+  return node_->args;
+}
 inline bool Term::is_const() const { return is_app() && node_->args.empty(); }
 inline long Term::hash() const { return node_->hash; }
 inline bool Term::is_shared() const { return node_->ref_count() > 1; }

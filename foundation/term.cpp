@@ -92,6 +92,8 @@ struct TermTables {
     n->hash = n->index;
     n->shape = Term::Node::kHasVar;
     n->var = std::make_unique<const kav::Var>(key.var);
+    if (kav::Var::is_zero_slack(key.var)) n->var_bits |= Term::Node::kZeroSlack;
+    if (kav::Var::is_nonneg_slack(key.var)) n->var_bits |= Term::Node::kNonnegSlack;
     Term t{Ref<const Term::Node>(n)};
     table.emplace(std::move(key), t);
     return t;
@@ -150,13 +152,7 @@ bool Term::Var::is_external(const Term& t) { return t.is_var() && kav::Var::is_v
 bool Term::Var::is_rename(const Term& t) { return t.is_var() && kav::Var::is_rename(t.var()); }
 bool Term::Var::is_const(const Term& t) { return t.is_var() && kav::Var::is_const(t.var()); }
 bool Term::Var::is_internal(const Term& t) { return t.is_var() && kav::Var::is_internal(t.var()); }
-bool Term::Var::is_zero_slack(const Term& t) {
-  return t.is_var() && kav::Var::is_zero_slack(t.var());
-}
-bool Term::Var::is_nonneg_slack(const Term& t) {
-  return t.is_var() && kav::Var::is_nonneg_slack(t.var());
-}
-bool Term::Var::is_slack(const Term& t) { return is_zero_slack(t) || is_nonneg_slack(t); }
+
 bool Term::Var::is_fresh(Th th, const Term& t) {
   return t.is_var() && kav::Var::is_fresh(th, t.var());
 }
@@ -191,7 +187,9 @@ long app_hash(const Sym& f, const std::vector<Term>& args) {
 Term Term::App::mk_app(const Sym& f, std::vector<Term> args) {
   auto* n = new Node();
   n->hash = app_hash(f, args);
-  n->shape = Node::theory_bit(Sym::theory_of(f));
+  n->head = static_cast<std::uint16_t>(Node::theory_bit(Sym::theory_of(f)));
+  n->op = static_cast<std::uint8_t>(f.op());
+  n->shape = n->head;
   for (const Term& a : args) n->shape |= a.node_->shape;
   n->sym = f;
   n->args = std::move(args);

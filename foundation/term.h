@@ -31,6 +31,7 @@
 //   recursion, so terms of any depth are safe.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,12 @@ class Term {
   const void* id() const { return node_.get(); }
   // More than one reference holds the node: a walk may meet it again.
   bool is_shared() const;
+  // An application whose symbol has the operator op (Sym::op); false for a
+  // variable.
+  bool is_app_of(Sym::Op op) const;
+  // An application whose symbol belongs to th (Sym::theory_of); false for a
+  // variable.
+  bool is_app_of(Th th) const;
 
   // The variable of a variable term; NotFound for an application.
   const kav::Var& var() const;
@@ -322,6 +329,14 @@ struct Term::Node : RefCounted {
   // variable does, so purity and groundness are answered without a walk.
   unsigned shape = 0;
   static constexpr unsigned kHasVar = 1u << 9;
+  // Read by the walks over long sums without a visit to the symbol or the
+  // variable record, and held in what would be padding: for an
+  // application, `theory_bit` of its symbol's theory and the symbol's
+  // operator; for a variable, kZeroSlack or kNonnegSlack when it is one.
+  std::uint16_t head = 0;
+  std::uint8_t op = 0;
+  std::uint8_t var_bits = 0;
+  static constexpr std::uint8_t kZeroSlack = 1, kNonnegSlack = 2;
   static unsigned theory_bit(Th th) {
     return 1u << (th.group() == Th::Group::Uninterpreted ? 0
                   : th.group() == Th::Group::Shostak     ? 1 + th.index()
@@ -360,6 +375,17 @@ inline const std::vector<Term>& Term::args() const {
 inline bool Term::is_const() const { return is_app() && node_->args.empty(); }
 inline long Term::hash() const { return node_->hash; }
 inline bool Term::is_shared() const { return node_->ref_count() > 1; }
+inline bool Term::is_app_of(Sym::Op op) const {
+  return is_app() && node_->op == static_cast<std::uint8_t>(op);
+}
+inline bool Term::is_app_of(Th th) const { return is_app() && node_->head == Node::theory_bit(th); }
+inline bool Term::Var::is_zero_slack(const Term& t) {
+  return (t.node_->var_bits & Node::kZeroSlack) != 0;
+}
+inline bool Term::Var::is_nonneg_slack(const Term& t) {
+  return (t.node_->var_bits & Node::kNonnegSlack) != 0;
+}
+inline bool Term::Var::is_slack(const Term& t) { return t.node_->var_bits != 0; }
 inline bool Term::has_var(const Term& t) { return (t.node_->shape & Node::kHasVar) != 0; }
 inline bool Term::eq(const Term& a, const Term& b) {
   if (a.node_->hash != b.node_->hash) return false;

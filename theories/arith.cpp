@@ -20,9 +20,7 @@ constexpr int kMaxDepth = 64;
 
 // ---- Shapes of arithmetic applications ----------------------------------
 
-bool has_op(const Term& a, Sym::Op op) {
-  return Term::is_app(a) && Term::App::sym_of(a).op() == op;
-}
+bool has_op(const Term& a, Sym::Op op) { return a.is_app_of(op); }
 
 bool is_add_app(const Term& a) { return has_op(a, Sym::Op::Add); }
 
@@ -97,9 +95,7 @@ std::vector<Term> merge(std::span<const Term> l1, std::span<const Term> l2) {
 
 // ---- Recognisers and destructors ----------------------------------------
 
-bool is_interp(const Term& a) {
-  return Term::is_app(a) && Sym::theory_of(Term::App::sym_of(a)) == Th::la;
-}
+bool is_interp(const Term& a) { return a.is_app_of(Th::la); }
 
 bool is_pure(const Term& a) { return Term::is_pure(Th::la, a); }
 
@@ -177,12 +173,16 @@ Term mk_multq(const Q& q, const Term& a) {
   std::span<const Term> ms = monomials(a);
   std::vector<Term> out;
   out.reserve(ms.size());
-  // A variable with coefficient 1 becomes q·x: no product to compute.
+  // A variable with coefficient 1 becomes q·x, and under negation -x
+  // becomes x again: no product to compute.
   std::optional<Sym> scaled;
+  const bool negation = Q::equal(q, Q::negone());
   for (const Term& m : ms) {
     if (m.is_var()) {
       if (!scaled) scaled = Sym::Arith::mk_multq(q);
       out.push_back(Term::App::mk_app(*scaled, {m}));
+    } else if (negation && is_multq(m) && Q::equal(coefficient_ref(m), Q::negone())) {
+      out.push_back(args(m).front());
     } else {
       out.push_back(mk_monomial(q * coefficient_ref(m), variable_of_mono(m)));
     }

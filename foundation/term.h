@@ -337,6 +337,10 @@ struct Term::Node : RefCounted {
   std::uint8_t op = 0;
   std::uint8_t var_bits = 0;
   static constexpr std::uint8_t kZeroSlack = 1, kNonnegSlack = 2;
+  // Above the slack bits: a slack's domain (Dom::Value); and its number
+  // (kav::Var::index), in what would be the pool's rounding.
+  static constexpr unsigned kSlackDomShift = 2;
+  long slack_key = 0;
   static unsigned theory_bit(Th th) {
     return 1u << (th.group() == Th::Group::Uninterpreted ? 0
                   : th.group() == Th::Group::Shostak     ? 1 + th.index()

@@ -43,15 +43,7 @@ const kav::Var& Term::var() const {
 
 void Term::index_of_nonvariable() { throw NotFound(); }
 
-const Sym& Term::sym() const {
-  if (!is_app()) throw NotFound();
-  return node_->sym;
-}
-
-const std::vector<Term>& Term::args() const {
-  if (!is_app()) throw NotFound();
-  return node_->args;
-}
+void Term::not_an_application() { throw NotFound(); }
 
 bool Term::same_list(const std::vector<Term>& a, const std::vector<Term>& b) {
   if (a.size() != b.size()) return false;
@@ -93,7 +85,9 @@ struct TermTables {
     Term::Var::k = -1;
   }
 
-  static Term intern(VarTable& table, long hash, kav::Var v) {
+  // sl: the kind of a slack variable, whose order then needs no visit to
+  // the variable record.
+  static Term intern(VarTable& table, long hash, kav::Var v, const kav::Var::Slack* sl = nullptr) {
     VarKey key{hash, std::move(v)};
     auto it = table.find(key);
     if (it != table.end()) return it->second;
@@ -102,7 +96,14 @@ struct TermTables {
     n->hash = n->index;
     n->shape = Term::Node::kHasVar;
     if (!kav::Var::is_fresh(Th::p, key.var)) n->shape |= Term::Node::kHasOtherVar;
-    n->var = key.var;
+    n->var = std::make_unique<const kav::Var>(key.var);
+    if (kav::Var::is_zero_slack(key.var)) n->var_bits |= Term::Node::kZeroSlack;
+    if (kav::Var::is_nonneg_slack(key.var)) n->var_bits |= Term::Node::kNonnegSlack;
+    if (sl != nullptr) {
+      n->slack_key = key.var.index();
+      n->var_bits |= static_cast<std::uint8_t>(static_cast<unsigned>(Dom::Value(sl->dom()))
+                                               << Term::Node::kSlackDomShift);
+    }
     Term t{Ref<const Term::Node>(n)};
     table.emplace(std::move(key), t);
     return t;
@@ -137,7 +138,7 @@ Term Term::Var::mk_rename(const Name& n, std::optional<long> k, const kav::Var::
 
 Term Term::Var::mk_slack(std::optional<long> k, const kav::Var::Slack& sl) {
   long i = settle(k);
-  return TermTables::intern(tables().slack, i, kav::Var::mk_slack(i, sl));
+  return TermTables::intern(tables().slack, i, kav::Var::mk_slack(i, sl), &sl);
 }
 
 Term Term::Var::mk_fresh(Th th, std::optional<long> k, const kav::Var::Cnstrnt& c) {
@@ -161,13 +162,7 @@ bool Term::Var::is_external(const Term& t) { return t.is_var() && kav::Var::is_v
 bool Term::Var::is_rename(const Term& t) { return t.is_var() && kav::Var::is_rename(t.var()); }
 bool Term::Var::is_const(const Term& t) { return t.is_var() && kav::Var::is_const(t.var()); }
 bool Term::Var::is_internal(const Term& t) { return t.is_var() && kav::Var::is_internal(t.var()); }
-bool Term::Var::is_zero_slack(const Term& t) {
-  return t.is_var() && kav::Var::is_zero_slack(t.var());
-}
-bool Term::Var::is_nonneg_slack(const Term& t) {
-  return t.is_var() && kav::Var::is_nonneg_slack(t.var());
-}
-bool Term::Var::is_slack(const Term& t) { return is_zero_slack(t) || is_nonneg_slack(t); }
+
 bool Term::Var::is_fresh(Th th, const Term& t) {
   return t.is_var() && kav::Var::is_fresh(th, t.var());
 }
@@ -202,7 +197,9 @@ long app_hash(const Sym& f, const std::vector<Term>& args) {
 Term Term::App::mk_app(const Sym& f, std::vector<Term> args) {
   auto* n = new Node();
   n->hash = app_hash(f, args);
-  n->shape = Node::theory_bit(Sym::theory_of(f));
+  n->head = static_cast<std::uint16_t>(Node::theory_bit(Sym::theory_of(f)));
+  n->op = static_cast<std::uint8_t>(f.op());
+  n->shape = n->head;
   if (f.op() == Sym::Op::Car || f.op() == Sym::Op::Cdr) n->shape |= Node::kHasProj;
   long m = -1;
   for (const Term& a : args) {
@@ -302,12 +299,33 @@ int sign(long a, long b) { return a < b ? -1 : a > b ? 1 : 0; }
 // Compares the heads of two terms: the result of cmp when the heads decide
 // it, or kDescend when both are applications with the same key prefix
 // (min(arity, 3), symbol, arity) and the arguments decide.
+// Var::cmp of the variables of x and y. Slacks, the leaves of long rows,
+// are ordered from what their nodes hold, as Var::cmp orders them: before
+// every other kind, zero slacks first, then by domain, then by number.
+int slack_cmp(const Term::Node* x, const Term::Node* y) {
+  constexpr std::uint8_t kSlack = Term::Node::kZeroSlack | Term::Node::kNonnegSlack;
+  const bool sx = (x->var_bits & kSlack) != 0, sy = (y->var_bits & kSlack) != 0;
+  if (!sx && !sy) return kav::Var::cmp(*x->var, *y->var);
+  if (sx != sy) return sx ? -1 : 1;
+  const bool zx = (x->var_bits & Term::Node::kZeroSlack) != 0;
+  const bool zy = (y->var_bits & Term::Node::kZeroSlack) != 0;
+  if (zx != zy) return zx ? -1 : 1;
+  if (!zx) {
+    auto dom = [](const Term::Node* n) {
+      return Dom(static_cast<Dom::Value>(n->var_bits >> Term::Node::kSlackDomShift));
+    };
+    const int c = Dom::cmp(dom(x), dom(y));
+    if (c != 0) return c;
+  }
+  return sign(x->slack_key, y->slack_key);
+}
+
 int cmp_head(const Term::Node* x, const Term::Node* y) {
   if (x == y) return 0;
   const bool xv = x->index >= 0, yv = y->index >= 0;
   if (xv != yv) return xv ? 1 : -1;
   if (xv) {
-    int c = kav::Var::cmp(*x->var, *y->var);
+    const int c = slack_cmp(x, y);
     if (c != 0) return c < 0 ? -1 : 1;
     // Equal as variables yet distinct objects (one made before a reset):
     // the index, never reset, keeps the order total and consistent with eq.

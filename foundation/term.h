@@ -31,7 +31,9 @@
 //   recursion, so terms of any depth are safe.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +74,12 @@ class Term {
   const void* id() const { return node_.get(); }
   // More than one reference holds the node: a walk may meet it again.
   bool is_shared() const;
+  // An application whose symbol has the operator op (Sym::op); false for a
+  // variable.
+  bool is_app_of(Sym::Op op) const;
+  // An application whose symbol belongs to th (Sym::theory_of); false for a
+  // variable.
+  bool is_app_of(Th th) const;
 
   // The variable of a variable term; NotFound for an application.
   const kav::Var& var() const;
@@ -324,6 +332,8 @@ class Term {
   static bool eq_structural(const Term& a, const Term& b);
   // The throws of index and Var::compare, out of line.
   [[noreturn]] static void index_of_nonvariable();
+  // The throw of sym and args, out of line.
+  [[noreturn]] static void not_an_application();
   friend struct TermTables;
   Ref<const Node> node_;
 };
@@ -346,12 +356,26 @@ struct Term::Node : RefCounted {
   // projections solves to pairs of those alone, which the dependency index
   // leaves out, so such a row is entered without reading its variables.
   static constexpr unsigned kHasOtherVar = 1u << 11;
+  // Read by the walks over long sums without a visit to the symbol or the
+  // variable record, and held in what would be padding: for an
+  // application, `theory_bit` of its symbol's theory and the symbol's
+  // operator; for a variable, kZeroSlack or kNonnegSlack when it is one.
+  std::uint16_t head = 0;
+  std::uint8_t op = 0;
+  std::uint8_t var_bits = 0;
+  static constexpr std::uint8_t kZeroSlack = 1, kNonnegSlack = 2;
+  // Above the slack bits: a slack's domain (Dom::Value); and its number
+  // (kav::Var::index), in what would be the pool's rounding.
+  static constexpr unsigned kSlackDomShift = 2;
+  long slack_key = 0;
   static unsigned theory_bit(Th th) {
     return 1u << (th.group() == Th::Group::Uninterpreted ? 0
                   : th.group() == Th::Group::Shostak     ? 1 + th.index()
                                                          : 7 + th.index());
   }
-  std::optional<kav::Var> var;
+  // Variables only. Held apart: applications, by far the more numerous
+  // nodes in long sums, stay small.
+  std::unique_ptr<const kav::Var> var;
   Sym sym;
   std::vector<Term> args;
   // Applications: the set of the variables below, once Var::of asked for
@@ -373,9 +397,29 @@ inline int Term::Var::compare(const Term& x, const Term& y) {
   return i < j ? -1 : i > j ? 1 : 0;
 }
 inline bool Term::is_app() const { return node_->index < 0; }
+// Inline: the arithmetic walks over long sums read these once per monomial.
+inline const Sym& Term::sym() const {
+  if (!is_app()) not_an_application();
+  return node_->sym;
+}
+inline const std::vector<Term>& Term::args() const {
+  if (!is_app()) not_an_application();
+  return node_->args;
+}
 inline bool Term::is_const() const { return is_app() && node_->args.empty(); }
 inline long Term::hash() const { return node_->hash; }
 inline bool Term::is_shared() const { return node_->ref_count() > 1; }
+inline bool Term::is_app_of(Sym::Op op) const {
+  return is_app() && node_->op == static_cast<std::uint8_t>(op);
+}
+inline bool Term::is_app_of(Th th) const { return is_app() && node_->head == Node::theory_bit(th); }
+inline bool Term::Var::is_zero_slack(const Term& t) {
+  return (t.node_->var_bits & Node::kZeroSlack) != 0;
+}
+inline bool Term::Var::is_nonneg_slack(const Term& t) {
+  return (t.node_->var_bits & Node::kNonnegSlack) != 0;
+}
+inline bool Term::Var::is_slack(const Term& t) { return t.node_->var_bits != 0; }
 inline bool Term::has_var(const Term& t) { return (t.node_->shape & Node::kHasVar) != 0; }
 inline bool Term::has_proj(const Term& t) { return (t.node_->shape & Node::kHasProj) != 0; }
 inline bool Term::has_other_var(const Term& t) {

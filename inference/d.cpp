@@ -1,5 +1,6 @@
 #include "inference/d.h"
 
+#include <optional>
 #include <vector>
 
 #include "foundation/pretty.h"
@@ -10,6 +11,18 @@ namespace kav {
 namespace {
 
 D::Set::Elt key(const Term& x) { return {x, Jst::dep0()}; }
+
+// m with k bound to s, where s is k's set in m or that set with elements
+// added: then s differs from it exactly when it is another root, and the
+// binding is replaced without the structural comparison of the two sets
+// that a plain add makes, a walk over the whole of a long set. The map is
+// the one add gives.
+Term::Map<D::Set> bind_grown(const Term::Map<D::Set>& m, const Term& k, const D::Set& s) {
+  const D::Set* old = m.lookup(k);
+  if (!old) return m.add(k, s);
+  if (old->same(s)) return m;
+  return m.rebind_sorted({k}, [&s](const Term&, const D::Set&) { return std::optional(s); });
+}
 
 }  // namespace
 
@@ -38,7 +51,7 @@ std::pair<D, Fact::Diseq::Set> D::add(const Fact::Diseq& e) const {
   Trace::msg("d", "Add(d)", Fact::Diseq::pp, e);
   Set dx = diseqs(x).add({y, e.rho});
   Set dy = diseqs(y).add({x, e.rho});
-  return {D(m_.add(y, dy).add(x, dx)), Fact::Diseq::Set::singleton(e)};
+  return {D(bind_grown(bind_grown(m_, y, dy), x, dx)), Fact::Diseq::Set::singleton(e)};
 }
 
 std::pair<D, Fact::Diseq::Set> D::merge(const Fact::Equal& e) const {
@@ -73,7 +86,7 @@ std::pair<D, Fact::Diseq::Set> D::merge(const Fact::Equal& e) const {
     dy = dy.add({z, sigma});
     fresh = fresh.add(Fact::Diseq::make(y, z, sigma));
   });
-  if (!dy.same(dy0)) m = m.add(y, dy);
+  if (!dy.same(dy0)) m = bind_grown(m, y, dy);
   return {D(m), fresh};
 }
 

@@ -248,16 +248,50 @@ std::pair<Term, Jst> replace_leaves(const Term& a, F&& f) {
 
 }  // namespace
 
+namespace {
+
+// The latest term in which replace, and the latest in which can, found
+// nothing to substitute, with the configuration they looked in. One fact
+// asks both about the same long row several times in one configuration;
+// the copies hold the persistent roots, so identity stays a sound test of
+// "the same configuration". Never destroyed: terms outlive static teardown.
+struct Unchanged {
+  Term replaced;
+  La::S replaced_in;
+  Term canonical;
+  La::S canonical_in;
+  V canonical_v;
+};
+
+Unchanged& unchanged() {
+  static Unchanged* u = new Unchanged();
+  return *u;
+}
+
+}  // namespace
+
 std::pair<Term, Jst> La::replace(const Term& a) {
-  return replace_leaves(a, [](const Term& x) -> std::optional<std::pair<Term, Jst>> {
+  Unchanged& u = unchanged();
+  if (!u.replaced.is_null() && u.replaced.same(a) && S::eq(u.replaced_in, s))
+    return {a, Jst::dep0()};
+  auto r = replace_leaves(a, [](const Term& x) -> std::optional<std::pair<Term, Jst>> {
     std::optional<Eqn> e = equation(x);
     if (e == std::nullopt) return std::nullopt;
     return std::make_pair(e->rhs, e->rho);
   });
+  if (r.first.same(a)) {
+    u.replaced = a;
+    u.replaced_in = s;
+  }
+  return r;
 }
 
 std::pair<Term, Jst> La::can(const Term& a) {
-  return replace_leaves(a, [](const Term& x) -> std::optional<std::pair<Term, Jst>> {
+  Unchanged& u = unchanged();
+  if (!u.canonical.is_null() && u.canonical.same(a) && S::eq(u.canonical_in, s) &&
+      V::eq(u.canonical_v, Infsys::p.v_of()))
+    return {a, Jst::dep0()};
+  auto r = replace_leaves(a, [](const Term& x) -> std::optional<std::pair<Term, Jst>> {
     if (std::optional<Eqn> e = equation(x)) return std::make_pair(e->rhs, e->rho);
     // The representative may itself be solved (a variable merged into a
     // slack that was later set to 0, say).
@@ -265,6 +299,15 @@ std::pair<Term, Jst> La::can(const Term& a) {
     if (std::optional<Eqn> e = equation(y)) return std::make_pair(e->rhs, Jst::dep2(rho, e->rho));
     return std::make_pair(y, rho);
   });
+  if (r.first.same(a)) {
+    // No leaf has an equation either: replace would find nothing.
+    u.canonical = a;
+    u.canonical_in = s;
+    u.canonical_v = Infsys::p.v_of();
+    u.replaced = a;
+    u.replaced_in = s;
+  }
+  return r;
 }
 
 std::pair<Term, Jst> La::uninterp(const Term& a) {

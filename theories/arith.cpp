@@ -20,9 +20,7 @@ constexpr int kMaxDepth = 64;
 
 // ---- Shapes of arithmetic applications ----------------------------------
 
-bool has_op(const Term& a, Sym::Op op) {
-  return Term::is_app(a) && Term::App::sym_of(a).op() == op;
-}
+bool has_op(const Term& a, Sym::Op op) { return a.is_app_of(op); }
 
 bool is_add_app(const Term& a) { return has_op(a, Sym::Op::Add); }
 
@@ -97,9 +95,7 @@ std::vector<Term> merge(std::span<const Term> l1, std::span<const Term> l2) {
 
 // ---- Recognisers and destructors ----------------------------------------
 
-bool is_interp(const Term& a) {
-  return Term::is_app(a) && Sym::theory_of(Term::App::sym_of(a)) == Th::la;
-}
+bool is_interp(const Term& a) { return a.is_app_of(Th::la); }
 
 bool is_pure(const Term& a) { return Term::is_pure(Th::la, a); }
 
@@ -177,12 +173,16 @@ Term mk_multq(const Q& q, const Term& a) {
   std::span<const Term> ms = monomials(a);
   std::vector<Term> out;
   out.reserve(ms.size());
-  // A variable with coefficient 1 becomes q·x: no product to compute.
+  // A variable with coefficient 1 becomes q·x, and under negation -x
+  // becomes x again: no product to compute.
   std::optional<Sym> scaled;
+  const bool negation = Q::equal(q, Q::negone());
   for (const Term& m : ms) {
     if (m.is_var()) {
       if (!scaled) scaled = Sym::Arith::mk_multq(q);
       out.push_back(Term::App::mk_app(*scaled, {m}));
+    } else if (negation && is_multq(m) && Q::equal(coefficient_ref(m), Q::negone())) {
+      out.push_back(args(m).front());
     } else {
       out.push_back(mk_monomial(q * coefficient_ref(m), variable_of_mono(m)));
     }
@@ -332,6 +332,22 @@ Term add_changed(const std::vector<Term>& xs, const std::vector<Term>& ys) {
   return mk_add(mk_polynomial(c, kept), mk_addl(changed));
 }
 
+Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth);
+
+// map_at for an argument of a sum, the usual shapes (a leaf, a coefficient
+// times a leaf) handled here: a long row is walked without a call per level.
+Term map_arg(const std::function<Term(const Term&)>& f, const Term& x, int depth) {
+  KAV_ASSERT(depth < kMaxDepth);
+  if (!is_interp(x)) return f(x);
+  if (!is_multq(x)) return map_at(f, x, depth);
+  const Term& y = args(x).front();
+  if (is_interp(y)) return map_at(f, x, depth);
+  KAV_ASSERT(depth + 1 < kMaxDepth);
+  Term r = f(y);
+  if (r.same(y)) return x;
+  return mk_multq(Sym::Arith::d_multq(Term::App::sym_of(x)), r);
+}
+
 Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth) {
   KAV_ASSERT(depth < kMaxDepth);
   if (!is_interp(a)) return f(a);
@@ -347,12 +363,20 @@ Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth)
     }
     case Sym::Op::Add: {
       const std::vector<Term>& xs = args(a);
+      // The images are only collected from the first one that is not the
+      // argument itself: over a long row that nothing changes, no copy.
       std::vector<Term> ys;
-      ys.reserve(xs.size());
       bool changed = false;
-      for (const Term& x : xs) {
-        ys.push_back(map_at(f, x, depth + 1));
-        if (xs.size() == 2 ? !ys.back().same(x) : !Term::eq(ys.back(), x)) changed = true;
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        const Term& x = xs[i];
+        Term y = map_arg(f, x, depth + 1);
+        if (xs.size() == 2 ? !y.same(x) : !Term::eq(y, x)) changed = true;
+        if (ys.empty() && y.same(x)) continue;
+        if (ys.empty()) {
+          ys.reserve(xs.size());
+          ys.assign(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        ys.push_back(std::move(y));
       }
       if (!changed) return a;
       if (xs.size() == 2) return mk_add(ys[0], ys[1]);
@@ -435,7 +459,14 @@ bool is_diophantine(const Term& a) {
     }
     if (is_num(t)) continue;
     if (is_multq(t) || (is_add_app(t) && args(t).size() >= 2)) {
-      for (const Term& x : args(t)) stack.push_back(x);
+      // Variable arguments are decided here: a long row of real variables
+      // fails at once instead of being copied onto the stack first.
+      for (const Term& x : args(t)) {
+        if (!Term::is_var(x))
+          stack.push_back(x);
+        else if (!Term::Var::is_int(x))
+          return false;
+      }
       continue;
     }
     return false;

@@ -174,6 +174,39 @@ TEST_F(TermTest, VariablesFromBeforeAndAfterAResetStayOrdered) {
   EXPECT_EQ(Term::compare(a, b), -Term::compare(b, a));
 }
 
+TEST_F(TermTest, VariablesAreOrderedByTheirRecords) {
+  // Slacks are ordered from their nodes alone; every pair of variables of
+  // every kind must still be in the order of their variable records, ties
+  // between distinct objects broken by the index.
+  std::vector<Term> vs;
+  for (long k : {0L, 3L, 1L}) {
+    vs.push_back(Term::Var::mk_slack(k, Var::Slack::mk_zero()));
+    for (Dom d : {Dom::Int, Dom::Real, Dom::Nonint})
+      vs.push_back(Term::Var::mk_slack(k + 10, Var::nonneg(d)));
+    vs.push_back(Term::Var::mk_fresh(Th::la, k, Var::Cnstrnt::mk_real(Dom::Int)));
+    vs.push_back(Term::Var::mk_const(Th::u, k, Var::Cnstrnt::mk_unconstrained()));
+    vs.push_back(Term::Var::mk_rename(Name::of_string("v"), k, Var::Cnstrnt::mk_real(Dom::Real)));
+  }
+  vs.push_back(Term::Var::mk_slack(std::nullopt, Var::nonneg(Dom::Real)));
+  vs.push_back(Term::Var::mk_slack(std::nullopt, Var::Slack::mk_zero()));
+  vs.push_back(var("x"));
+  vs.push_back(Term::Var::mk_var(Name::of_string("y"), Var::Cnstrnt::mk_real(Dom::Int)));
+  // The same slacks again after a reset: equal records, other objects.
+  Tools::do_at_reset();
+  vs.push_back(Term::Var::mk_slack(3, Var::Slack::mk_zero()));
+  vs.push_back(Term::Var::mk_slack(13, Var::nonneg(Dom::Real)));
+  for (const Term& a : vs) {
+    for (const Term& b : vs) {
+      const int r = Var::cmp(a.var(), b.var());
+      const int expected = r != 0                  ? (r < 0 ? -1 : 1)
+                           : a.index() < b.index() ? -1
+                           : a.index() > b.index() ? 1
+                                                   : 0;
+      EXPECT_EQ(Term::cmp(a, b), expected) << show(a) << " vs " << show(b);
+    }
+  }
+}
+
 TEST_F(TermTest, EqualityIsStructuralForApplications) {
   Sym f = fsym("f"), g = fsym("g");
   Term x = var("x"), y = var("y");

@@ -443,6 +443,76 @@ TEST_F(LaEdgeTest, ZeroIndexOccursAgreesWithSubterm) {
   }
 }
 
+TEST_F(LaEdgeTest, RepeatedCanonizationSeesEveryChange) {
+  // Long rows asked about again and again while the solution set and the
+  // partition change under them, and in configurations saved earlier: each
+  // answer must be the one a copy of the row (a node never asked about)
+  // gets in the same configuration.
+  const int n = 24;
+  Problem pb(n, Dom::Real);
+  const std::vector<Term>& x = pb.vars();
+  const Term all = pb.poly({std::vector<long>(n, 1), 3, Op::Eq});
+  // Over leaves that no row below solves.
+  const Term some = pb.poly({{1, -2, 1, 3, 1, 0, 0, 1, 1}, 0, Op::Eq});
+  auto copy_of = [](const Term& t) {
+    return Arith::mk_polynomial(Arith::constant_of(t), Arith::monomials(t));
+  };
+  std::vector<std::pair<Partition, La::S>> saved;
+  auto check = [&](const Term& a, const char* when) {
+    const Term b = copy_of(a);
+    ASSERT_FALSE(b.same(a));
+    // replace, then can, twice, the copy before the row: the row is then
+    // the latest term asked about when the next change comes, and each
+    // operation meets it first in a configuration it has not seen.
+    for (int round = 0; round < 2; ++round) {
+      const auto [rb, upsilon] = La::replace(b);
+      const auto [ra, sigma] = La::replace(a);
+      EXPECT_TRUE(Term::eq(ra, rb))
+          << when << ": " << Term::to_string(ra) << " vs " << Term::to_string(rb);
+      EXPECT_TRUE(Jst::equal(sigma, upsilon)) << when;
+      EXPECT_EQ(ra.same(a), rb.same(b)) << when;
+      const auto [cb, tau] = La::can(b);
+      const auto [ca, rho] = La::can(a);
+      EXPECT_TRUE(Term::eq(ca, cb))
+          << when << ": " << Term::to_string(ca) << " vs " << Term::to_string(cb);
+      EXPECT_TRUE(Jst::equal(rho, tau)) << when;
+      EXPECT_EQ(ca.same(a), cb.same(b)) << when;
+    }
+    saved.emplace_back(Infsys::p, La::s);
+  };
+  // Changes made directly, with nothing else canonized in between: a row
+  // for a leaf of the first row, then a partition merge of two leaves of
+  // the second; then strict steps of a chain through the whole engine, and
+  // one more row.
+  check(all, "empty");
+  La::s.update(Infsys::p, Eqn::make(x[5], Arith::mk_add(x[6], num(1)), Jst::dep0()));
+  check(all, "after x5 = x6 + 1");
+  check(some, "after x5 = x6 + 1");
+  Infsys::p.merge(Eqn::make(x[8], x[7], Jst::dep0()));
+  check(some, "after a merge");
+  check(all, "after a merge");
+  for (int i = 10; i < 14; ++i) {
+    Lin l{std::vector<long>(n, 0), 0, Op::Gt};
+    l.coef[static_cast<size_t>(i)] = 1;
+    l.coef[static_cast<size_t>(i + 1)] = -1;
+    pb.assert_lin(l);
+    check(all, "after a strict chain step");
+  }
+  La::s.update(Infsys::p, Eqn::make(x[20], num(2), Jst::dep0()));
+  check(all, "after x20 = 2");
+  // Back in each configuration saved on the way, in reverse.
+  for (size_t i = saved.size(); i-- > 0;) {
+    for (const Term& a : {all, some}) {
+      Partition part = saved[i].first;
+      La::S set = saved[i].second;
+      const auto [ca, rho] = La::can(part, set, a);
+      const auto [cb, tau] = La::can(part, set, copy_of(a));
+      EXPECT_TRUE(Term::eq(ca, cb)) << i << ": " << Term::to_string(ca);
+      EXPECT_TRUE(Jst::equal(rho, tau)) << i;
+    }
+  }
+}
+
 TEST_F(LaEdgeTest, GomoryCutRaisesAnIntegerBound) {
   for (bool integer : {true, false}) {
     SetUp();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "tests/unit/theories/arith_support.h"
@@ -246,6 +247,77 @@ TEST_F(ArithCanon, LongSumsUnderSubstitutionAndIsolation) {
     EXPECT_TRUE(Term::eq(y1, v));
     EXPECT_FALSE(Term::subterm(v, t)) << Term::to_string(t);
     EXPECT_TRUE(Term::eq(Arith::apply({v, t}, a), lhs)) << Term::to_string(t);
+  }
+}
+
+TEST_F(ArithCanon, MapKeepsTheNodesOfUntouchedMonomials) {
+  // Explanations tell by node identity what a substitution changed, so a
+  // monomial whose leaf f leaves alone must come out as the very node it
+  // was, whatever the length of the row and however few leaves change; the
+  // value is judged by the Lin of the row. Leaves that f maps to a copy of
+  // themselves (equal, not identical) are in the table too.
+  for (int i = 0; i < 40; ++i) leaves.push_back(real_var(("u" + std::to_string(i)).c_str()));
+  const std::size_t ifx = 5;  // leaves[5] is f(x), which f may copy
+  std::mt19937 rng(23);
+  Gen gen{rng, leaves};
+  for (int round = 0; round < 300; ++round) {
+    Lin la{gen.pick(2) == 0 ? Q::zero() : gen.small_q(), {}};
+    const long density = 1 + gen.pick(4);
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+      if (gen.pick(density + 1) != 0) la.add(i, gen.small_q());
+    const Term a = of_lin(la);
+    // None, one, a few or many leaves replaced by other leaves or numerals.
+    const long changes = std::vector<long>{0, 1, 3, 30}[static_cast<std::size_t>(gen.pick(4))];
+    std::map<std::size_t, std::size_t> to;  // leaf -> leaf, or leaves.size() for 1
+    for (long n = changes; n > 0; --n)
+      to[static_cast<std::size_t>(gen.pick(static_cast<long>(leaves.size())))] =
+          static_cast<std::size_t>(gen.pick(static_cast<long>(leaves.size()) + 1));
+    const bool copy_fx = gen.pick(2) == 0 && !to.count(ifx);
+    std::set<std::size_t> touched;
+    Lin expected{la.c, {}};
+    for (const auto& [i, f] : la.coef) {
+      auto it = to.find(i);
+      if (it == to.end() || it->second == i) {
+        expected.add(i, f);
+        continue;
+      }
+      touched.insert(i);
+      if (it->second == leaves.size()) {
+        expected.c = expected.c + f;
+      } else {
+        expected.add(it->second, f);
+        touched.insert(it->second);
+      }
+    }
+    const Term b = Arith::map(
+        [&](const Term& t) -> Term {
+          for (std::size_t i = 0; i < leaves.size(); ++i) {
+            if (!Term::eq(t, leaves[i])) continue;
+            auto it = to.find(i);
+            if (it != to.end())
+              return it->second == leaves.size() ? Arith::mk_one() : leaves[it->second];
+            if (i == ifx && copy_fx) return app("f", {x});
+            return t;
+          }
+          return t;
+        },
+        a);
+    EXPECT_EQ(read(b), expected) << Term::to_string(a) << " gave " << Term::to_string(b);
+    EXPECT_TRUE(Term::eq(b, of_lin(expected))) << Term::to_string(b);
+    if (touched.empty() && !copy_fx) {
+      EXPECT_TRUE(b.same(a)) << Term::to_string(a);
+    }
+    // Every monomial of b over a leaf that no change reached is a node of a.
+    for (const Term& m : Arith::monomials(b)) {
+      const Term v = Arith::variable_of_mono(m);
+      std::size_t i = 0;
+      while (i < leaves.size() && !Term::eq(v, leaves[i])) ++i;
+      ASSERT_LT(i, leaves.size());
+      if (touched.count(i) || (i == ifx && copy_fx)) continue;
+      const auto ms = Arith::monomials(a);
+      EXPECT_TRUE(std::any_of(ms.begin(), ms.end(), [&m](const Term& n) { return n.same(m); }))
+          << Term::to_string(m) << " in " << Term::to_string(b);
+    }
   }
 }
 

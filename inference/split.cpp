@@ -615,6 +615,35 @@ void diseq_splits(const Context& s, const Values& values, Round& round, bool cla
   });
 }
 
+// An integer variable whose row leans on a real variable that the basic
+// solution puts at the value of one it is kept apart from (a slack of a
+// strict bound, at 0): the integer's value v there is one that the
+// rationals need not leave it, and near it the integer is a fraction. So
+// it is split at v: x = v, x >= v + 1 or x <= v - 1.
+void strict_splits(const Context& s, const Values& values, Round& round) {
+  const Partition& p = s.partition_of();
+  Term::Set held;
+  p.d_of().map().iter([&](const Term& x, const D::Set& ys) {
+    ys.iter([&](const D::Set::Elt& yj) {
+      const Term& y = yj.first;
+      if (!same_value(values, x, y)) return;
+      if (!is_int(p, x)) held = held.add(x);
+      if (!is_int(p, y)) held = held.add(y);
+    });
+  });
+  if (held.is_empty()) return;
+  s.eqs_of().la.iter([&](const Fact::Equal& e) {
+    if (round.full() || !is_int(p, e.lhs)) return;
+    const std::optional<Q> v = values.of(e.lhs);
+    if (!v || !Q::is_integer(*v)) return;
+    bool leans = false;
+    for (const Term& y : Arith::leaves_of(Arith::nonconstant_of(e.rhs)))
+      leans = leans || held.mem(p.find(y).first) || held.mem(y);
+    if (leans)
+      round.add(joined_atoms(trichotomy(e.lhs, Arith::mk_num(*v)), unless_int(s, e.lhs)));
+  });
+}
+
 // The linear term a over declared integers that it equals in s: each other
 // variable replaced by a declared integer of its class or by the constant
 // that linear arithmetic fixes it to. None where a variable has neither.
@@ -817,6 +846,8 @@ std::optional<Splits> open(const Context& s, long rounds) {
   // it, or are split.
   if (!atom_splits(s, values, round)) return std::nullopt;
   diseq_splits(s, values, round, true);
+  if (!round.empty()) return round.take();
+  strict_splits(s, values, round);
   if (!round.empty()) return round.take();
   if (!products_hold(s, values)) return std::nullopt;
   // Consequences given up on a budget may hold the contradiction.

@@ -639,8 +639,7 @@ void strict_splits(const Context& s, const Values& values, Round& round) {
     bool leans = false;
     for (const Term& y : Arith::leaves_of(Arith::nonconstant_of(e.rhs)))
       leans = leans || held.mem(p.find(y).first) || held.mem(y);
-    if (leans)
-      round.add(joined_atoms(trichotomy(e.lhs, Arith::mk_num(*v)), unless_int(s, e.lhs)));
+    if (leans) round.add(joined_atoms(trichotomy(e.lhs, Arith::mk_num(*v)), unless_int(s, e.lhs)));
   });
 }
 

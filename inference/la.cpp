@@ -604,10 +604,12 @@ std::optional<Term> integer_tightening(const Term& a, bool strict) {
 
 }  // namespace
 
-void La::process_nonneg(const Term& a, const Jst& rho) {
+void La::process_nonneg(const Term& a, const Jst& rho) { nonneg_slack(a, rho); }
+
+std::optional<Term> La::nonneg_slack(const Term& a, const Jst& rho) {
   switch (static_cast<Three::Value>(Arith::is_nonneg(a))) {
     case Three::Yes:
-      return;
+      return std::nullopt;
     case Three::No:
       throw Jst::Inconsistent(rho);
     case Three::X:
@@ -618,7 +620,7 @@ void La::process_nonneg(const Term& a, const Jst& rho) {
   if (auto t = integer_tightening(a1, false)) a1 = *t;
   switch (static_cast<Three::Value>(Arith::is_nonneg(a1))) {
     case Three::Yes:
-      return;
+      return std::nullopt;
     case Three::No:
       throw Jst::Inconsistent(rho1);
     case Three::X:
@@ -630,16 +632,17 @@ void La::process_nonneg(const Term& a, const Jst& rho) {
     const Eqn e{k, a1, Jst::dep2(rho1, tau)};
     nl_merge(e);
     compose(isolate(x, e));
-    return;
+    return k;
   }
-  process_nonneg_restricted(a1, rho1);
+  return process_nonneg_restricted(a1, rho1);
 }
 
-void La::process_nonneg_restricted(const Term& a, const Jst& rho) {
+Term La::process_nonneg_restricted(const Term& a, const Jst& rho) {
   auto [k, tau] = mk_nonneg_slack(a, rho);
   const Eqn e{k, a, Jst::dep2(rho, tau)};
   nl_merge(e);
   process_nonneg_make_feasible(e);
+  return k;
 }
 
 void La::process_nonneg_make_feasible(Eqn e) {
@@ -677,8 +680,11 @@ void La::process_pos(const Term& a, const Jst& rho) {
     process_nonneg(*t, rho1);
     return;
   }
-  process_nonneg(a1, rho1);
-  process_diseq(Fact::Diseq::make(a1, zero_term(), rho1));
+  // The disequality goes over the slack of the bound, not over a1: when the
+  // bound was solved for a parameter of the integer solver, that parameter
+  // keeps no row, and a1 would then name a value that nothing constrains.
+  const std::optional<Term> k = nonneg_slack(a1, rho1);
+  process_diseq(Fact::Diseq::make(k ? *k : a1, zero_term(), rho1));
 }
 
 void La::add_to_t(Eqn e) {

@@ -227,7 +227,11 @@ class La {
   static void compose_and_cut(const Eqn& e);
   static void gomory_cut(const Eqn& e);
   static void process_nonneg(const Term& a, const Jst& rho);
-  static void process_nonneg_restricted(const Term& a, const Jst& rho);
+  // process_nonneg, giving the slack that now equals a; nothing when a >= 0
+  // held already and no slack was made.
+  static std::optional<Term> nonneg_slack(const Term& a, const Jst& rho);
+  // Gives the slack that equals a.
+  static Term process_nonneg_restricted(const Term& a, const Jst& rho);
   static void process_nonneg_make_feasible(Eqn e);
   static void process_pos(const Term& a, const Jst& rho);
   static void add_to_t(Eqn e);

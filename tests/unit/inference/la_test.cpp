@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -668,6 +669,78 @@ TEST_F(LaEdgeTest, VariableEqualToAParameterKeepsItsTie) {
             ASSERT_TRUE(pb.constraints_of(inc.jst(), &cited)) << tag;
             if (z3_available()) {
               EXPECT_EQ(z3_check(pb.script(cited)), Verdict::Unsat) << tag;
+            }
+            break;
+          }
+          std::string why = check_invariants(La::s);
+          if (why.empty()) why = check_basic_solution(pb);
+          EXPECT_EQ(why, "") << tag << " after " << i + 1 << " facts";
+        }
+        EXPECT_TRUE(refuted) << tag;
+      } while (std::next_permutation(order.begin(), order.end()));
+    }
+  }
+}
+
+// A strict bound over integer and real variables at once, whose term a
+// parameter of the integer solver names: the bound gets solved for that
+// parameter, and its strictness must stay tied to the bound. Over i, j, k
+// and z, x (integers in the mixed case, reals in the other): with z = k and
+// x = 1 the fourth fact says -k - i > 0 (or <> 0), which the last one
+// refutes. Every twelfth order, from the third on in lexicographic order
+// (0 1 2 4 3 5, the atoms as written), keeps the run short; each prefix kept
+// keeps a basic solution of what it asserted, and the refutation cites facts
+// that z3 finds unsat.
+TEST_F(LaEdgeTest, StrictBoundSolvedForAParameterStaysStrict) {
+  const std::vector<Lin> common = {
+      {{-1, 3, -2, 0, 0}, -2, Op::Eq},  // -i + 3j - 2k = 2
+      {{0, 0, 0, -3, -1}, 2, Op::Gt},   // 2 - 3z - x > 0
+      {{0, 0, 1, -1, 0}, 0, Op::Eq},    // z = k
+      {{0, 0, 0, 0, 2}, -2, Op::Eq},    // 2x = 2
+  };
+  struct Case {
+    const char* name;
+    Lin strict;  // 2 - z - 2x - i
+    Lin last;    // over k + i
+  };
+  const std::vector<Case> cases = {
+      {"gt", {{-1, 0, 0, -1, -2}, 2, Op::Gt}, {{1, 0, 1, 0, 0}, 0, Op::Ge}},
+      {"ne", {{-1, 0, 0, -1, -2}, 2, Op::Ne}, {{1, 0, 1, 0, 0}, 0, Op::Eq}},
+  };
+  const std::vector<Dom> mixed = {Dom::Int, Dom::Int, Dom::Int, Dom::Real, Dom::Real};
+  const std::vector<Dom> real(5, Dom::Real);
+  // z3's verdicts by the set of facts cited, as a bit mask.
+  std::map<unsigned, Verdict> judged;
+  for (const Case& c : cases) {
+    std::vector<Lin> facts = common;
+    facts.push_back(c.strict);
+    facts.push_back(c.last);
+    for (const std::vector<Dom>* doms : {&mixed, &real}) {
+      std::vector<size_t> order(facts.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      int n = 0;
+      do {
+        if (n++ % 12 != 2) continue;
+        SetUp();
+        Problem pb(*doms);
+        std::string tag = std::string(c.name) + (doms == &mixed ? " mixed" : " real");
+        for (size_t i : order) tag += " " + std::to_string(i);
+        bool refuted = false;
+        for (size_t i = 0; i < order.size() && !refuted; ++i) {
+          try {
+            pb.assert_lin(facts[order[i]]);
+          } catch (const Jst::Inconsistent& inc) {
+            refuted = true;
+            std::vector<Lin> cited;
+            ASSERT_TRUE(pb.constraints_of(inc.jst(), &cited)) << tag;
+            unsigned mask = doms == &mixed ? 1u << facts.size() : 0u;
+            for (const Lin& l : cited)
+              for (size_t f = 0; f < facts.size(); ++f)
+                if (l.coef == facts[f].coef && l.c0 == facts[f].c0 && l.op == facts[f].op)
+                  mask |= 1u << f;
+            if (z3_available()) {
+              if (!judged.count(mask)) judged[mask] = z3_check(pb.script(cited));
+              EXPECT_EQ(judged[mask], Verdict::Unsat) << tag;
             }
             break;
           }

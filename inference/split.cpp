@@ -685,13 +685,11 @@ void integral_atom_split(const Context& s, const Values& values, const Atom::Str
   const Term d = primitive(*d0);
   const std::optional<Q> v = values.of_linear(d);
   if (!v || !Q::is_zero(*v) || !Q::is_integer(Arith::constant_of(d))) return;
-  const Term one = Arith::mk_one();
-  const Atom above = Atom::mk_nonneg(Arith::mk_sub(d, one));
-  const Atom below = Atom::mk_nonneg(Arith::mk_sub(Arith::mk_neg(d), one));
   if (a.kind == Atom::Kind::Pos)
-    round.add({Atom::mk_nonneg(Arith::mk_neg(d)), above});
+    round.add(
+        {Atom::mk_nonneg(Arith::mk_neg(d)), Atom::mk_nonneg(Arith::mk_sub(d, Arith::mk_one()))});
   else
-    round.add({Atom::mk_equal(d, Arith::mk_num(Q::of_int(0))), above, below});
+    round.add(trichotomy(d, Arith::mk_num(Q::of_int(0))));
 }
 
 // Integer atoms of the context that the basic solution violates. Linear

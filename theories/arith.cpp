@@ -703,7 +703,78 @@ Term rest_of(const Destructured& d) {
 
 }  // namespace
 
+namespace {
+
+// The coefficient of leaf y among the monomials ms (0 when y is not one).
+const Term& leaf_ref(const Term& m) { return is_multq(m) ? args(m).front() : m; }
+
+const Q& coefficient_in(const Term& y, std::span<const Term> ms) {
+  for (const Term& m : ms)
+    if (Term::eq(leaf_ref(m), y)) return coefficient_ref(m);
+  return Q::zero();
+}
+
+// isolate_in_unsolved in one pass over the two sides, without building
+// a - b, cutting y out of it and scaling the rest: y = f·(a - b - c·y) for
+// f = -1/c. It yields the terms the three steps yield, node for node: an
+// unscaled monomial of a keeps its node, every other monomial is its leaf
+// when its coefficient is 1 and a new node otherwise. Sides that are not
+// in order (built outside the constructors) take the three steps.
+std::optional<Term> isolate_by_merge(const Term& y, const Equation& e) {
+  std::span<const Term> l1 = monomials(e.first), l2 = monomials(e.second);
+  const Q c = coefficient_in(y, l1) - coefficient_in(y, l2);
+  if (Q::is_zero(c)) return std::nullopt;
+  const Q f = Q::minus(Q::inv(c));
+  const bool unscaled = Q::is_one(f);
+  std::vector<Term> out;
+  out.reserve(l1.size() + l2.size());
+  auto emit = [&](const Q& q, const Term& x) {
+    if (!Q::is_zero(q)) out.push_back(mk_monomial(unscaled ? q : f * q, x));
+  };
+  // Each list must be strictly decreasing for the merge to be the one the
+  // three steps make.
+  auto ordered = [](std::span<const Term> l, std::size_t k) {
+    return k == 0 || k == l.size() || Term::cmp(leaf_ref(l[k - 1]), leaf_ref(l[k])) > 0;
+  };
+  std::size_t i = 0, j = 0;
+  while (i < l1.size() || j < l2.size()) {
+    const int order = i == l1.size()   ? -1
+                      : j == l2.size() ? 1
+                                       : Term::cmp(leaf_ref(l1[i]), leaf_ref(l2[j]));
+    if (order > 0) {
+      const Term& m = l1[i++];
+      if (!ordered(l1, i)) return std::nullopt;
+      const Term& x = leaf_ref(m);
+      if (Term::eq(x, y)) continue;
+      if (unscaled)
+        out.push_back(m);
+      else
+        emit(coefficient_ref(m), x);
+    } else if (order < 0) {
+      const Term& m = l2[j++];
+      if (!ordered(l2, j)) return std::nullopt;
+      const Term& x = leaf_ref(m);
+      if (Term::eq(x, y)) continue;
+      // Unscaled, the negation of -x is x itself: no product to compute.
+      if (unscaled && Q::is_negone(coefficient_ref(m)))
+        out.push_back(x);
+      else
+        emit(Q::minus(coefficient_ref(m)), x);
+    } else {
+      const Term& x = leaf_ref(l1[i]);
+      if (!Term::eq(x, y)) emit(coefficient_ref(l1[i]) - coefficient_ref(l2[j]), x);
+      ++i;
+      ++j;
+      if (!ordered(l1, i) || !ordered(l2, j)) return std::nullopt;
+    }
+  }
+  return mk_polynomial(f * (constant_of(e.first) - constant_of(e.second)), out);
+}
+
+}  // namespace
+
 std::pair<Term, Term> isolate_in_unsolved(const Term& y, const Equation& e) {
+  if (std::optional<Term> t = isolate_by_merge(y, e)) return {y, *t};
   const Destructured d = destructure(y, mk_sub(e.first, e.second));
   return {y, mk_multq(Q::minus(Q::inv(d.coefficient)), rest_of(d))};
 }

@@ -352,5 +352,56 @@ TEST_F(ArithSolve, RandomRationalEquations) {
   }
 }
 
+// Isolating y takes one merge of the two sides; it must give what building
+// a - b, cutting y out and scaling the rest gives, node for node: callers
+// tell by node identity what changed. A monomial of the result is the very
+// node of the reference where that is a leaf or a monomial of the left side,
+// and otherwise a node new to both inputs.
+TEST_F(ArithSolve, IsolatingByOneMergeGivesTheNodesOfTheThreeSteps) {
+  const std::vector<Term> vars{int_var("p"), int_var("q"), real_var("r"), real_var("s"),
+                               int_var("t")};
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<long> coef(-3, 3), cst(-2, 2), pick(0, 4);
+  auto random_side = [&] {
+    Term a = Arith::mk_num(Q::of_int(cst(rng)));
+    for (const Term& x : vars)
+      if (pick(rng) < 2) a = Arith::mk_add(a, Arith::mk_monomial(Q::of_int(coef(rng)), x));
+    return a;
+  };
+  auto contains = [](std::span<const Term> ms, const Term& m) {
+    return std::any_of(ms.begin(), ms.end(), [&m](const Term& n) { return n.same(m); });
+  };
+  int isolated = 0;
+  for (int round = 0; round < 400; ++round) {
+    const Arith::Equation e{random_side(), random_side()};
+    const Term& y = vars[static_cast<std::size_t>(pick(rng))];
+    Arith::Destructured d;
+    try {
+      d = Arith::destructure(y, Arith::mk_sub(e.first, e.second));
+    } catch (const NotFound&) {
+      EXPECT_THROW(Arith::isolate_in_unsolved(y, e), NotFound);
+      continue;
+    }
+    ++isolated;
+    std::vector<Term> rest(d.before.rbegin(), d.before.rend());
+    rest.insert(rest.end(), d.after.begin(), d.after.end());
+    const Term ref =
+        Arith::mk_multq(Q::minus(Q::inv(d.coefficient)), Arith::mk_polynomial(d.constant, rest));
+    const auto [y1, t] = Arith::isolate_in_unsolved(y, e);
+    const std::string what = Term::to_string(e.first) + " = " + Term::to_string(e.second);
+    EXPECT_TRUE(y1.same(y));
+    ASSERT_TRUE(Term::eq(t, ref)) << what << ": " << Term::to_string(t);
+    std::span<const Term> got = Arith::monomials(t), want = Arith::monomials(ref);
+    std::span<const Term> left = Arith::monomials(e.first), right = Arith::monomials(e.second);
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      if (want[k].is_var() || contains(left, want[k]))
+        EXPECT_TRUE(got[k].same(want[k])) << what << " at " << k;
+      else
+        EXPECT_FALSE(contains(left, got[k]) || contains(right, got[k])) << what << " at " << k;
+    }
+  }
+  EXPECT_GT(isolated, 150);
+}
+
 }  // namespace
 }  // namespace kav

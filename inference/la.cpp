@@ -582,6 +582,18 @@ void La::gomory_cut(const Eqn& e) {
 
 namespace {
 
+// Every coefficient of a is an integer and one of them is 1 or -1: the
+// least multiple of a with integer coefficients whose gcd is 1 is a itself.
+bool unit_integer_coefficients(const Term& a) {
+  bool unit = false;
+  for (const Term& m : Arith::monomials(a)) {
+    const Q& q = Arith::coefficient_ref(m);
+    if (!Q::is_integer(q)) return false;
+    unit = unit || Q::is_one(q) || Q::is_negone(q);
+  }
+  return unit;
+}
+
 // For a non-constant a all of whose leaves take integer values, the
 // constraint a >= 0 (a > 0 when strict) in the form p + k >= 0 with p the
 // primitive integral multiple of a's non-constant part and k an integer:
@@ -589,8 +601,16 @@ namespace {
 // one inside. None for any other a, or when integer reasoning is off.
 std::optional<Term> integer_tightening(const Term& a, bool strict) {
   if (!Arith::integer_solve || !Arith::is_diophantine(a)) return std::nullopt;
+  if (Arith::monomials(a).empty()) return std::nullopt;
+  if (unit_integer_coefficients(a)) {
+    // The factor is 1: only the constant moves, and the monomials stay the
+    // very nodes they were (as scaling by 1 leaves them).
+    const Q c = Arith::constant_of(a);
+    const Z k = strict ? Z::sub(Q::ceil(c), Z::of_int(1)) : Q::floor(c);
+    if (Z::equal(k, Z::zero())) return Arith::nonconstant_of(a);
+    return Arith::mk_polynomial(Q::of_z(k), Arith::monomials(a));
+  }
   const Term p = Arith::nonconstant_of(a);
-  if (Arith::monomials(p).empty()) return std::nullopt;
   const Q m = Q::of_z(Arith::lcm_of_denominators(p));
   const Z g = Arith::Monomials::fold(
       Arith::Monomials::is_true(),

@@ -58,12 +58,6 @@ Q::Hash<Term>& numeral_table() {
   return *numerals;
 }
 
-// The coefficient of a monomial, without a copy: valid while m lives.
-const Q& coefficient_ref(const Term& m) {
-  if (has_op(m, Sym::Op::Multq)) return Sym::Arith::d_multq(Term::App::sym_of(m));
-  return Q::one();
-}
-
 // ---- Merging monomial lists ---------------------------------------------
 
 // The merge of two monomial lists in strictly decreasing leaf order.
@@ -267,6 +261,13 @@ Term variable_of_mono(const Term& m) {
   if (is_multq(m)) return args(m).front();
   return m;
 }
+
+const Q& coefficient_ref(const Term& m) {
+  if (has_op(m, Sym::Op::Multq)) return Sym::Arith::d_multq(Term::App::sym_of(m));
+  return Q::one();
+}
+
+const Term& leaf_ref(const Term& m) { return is_multq(m) ? args(m).front() : m; }
 
 Q coefficient_of(const Term& x, const Term& a) {
   return Monomials::coefficient_choose(Monomials::is_var(x), a);
@@ -706,36 +707,50 @@ Term rest_of(const Destructured& d) {
 namespace {
 
 // The coefficient of leaf y among the monomials ms (0 when y is not one).
-const Term& leaf_ref(const Term& m) { return is_multq(m) ? args(m).front() : m; }
-
 const Q& coefficient_in(const Term& y, std::span<const Term> ms) {
   for (const Term& m : ms)
     if (Term::eq(leaf_ref(m), y)) return coefficient_ref(m);
   return Q::zero();
 }
 
-// isolate_in_unsolved in one pass over the two sides, without building
-// a - b, cutting y out of it and scaling the rest: y = f·(a - b - c·y) for
-// f = -1/c. It yields the terms the three steps yield, node for node: an
-// unscaled monomial of a keeps its node, every other monomial is its leaf
-// when its coefficient is 1 and a new node otherwise. Sides that are not
-// in order (built outside the constructors) take the three steps.
+// Each monomial's leaf is greater than the next one's.
+bool strictly_decreasing(std::span<const Term> ms) {
+  for (std::size_t k = 1; k < ms.size(); ++k)
+    if (Term::cmp(leaf_ref(ms[k - 1]), leaf_ref(ms[k])) <= 0) return false;
+  return true;
+}
+
+// The symbol that mk_monomial(q, x) makes for a leaf x, made here alone.
+void make_monomial_symbol(const Q& q) {
+  if (!Q::is_zero(q) && !Q::is_one(q)) Sym::Arith::mk_multq(q);
+}
+
+// isolate_in_unsolved when y's coefficient in a - b is -1, in one merge of
+// the two sides instead of building a - b (a negation and a merge), cutting
+// y out and copying the rest. The result is the same term node for node:
+// a monomial of a keeps its node, a negated one of b is its leaf when its
+// coefficient becomes 1 and a new node otherwise. The same new symbols are
+// made in the same order, since symbols made first sort first among equal
+// hashes: those of the negation of b, then those of the merge. Sides that
+// are not in order (built outside the constructors), or another
+// coefficient of y, take the three steps.
 std::optional<Term> isolate_by_merge(const Term& y, const Equation& e) {
   std::span<const Term> l1 = monomials(e.first), l2 = monomials(e.second);
-  const Q c = coefficient_in(y, l1) - coefficient_in(y, l2);
-  if (Q::is_zero(c)) return std::nullopt;
-  const Q f = Q::minus(Q::inv(c));
-  const bool unscaled = Q::is_one(f);
+  if (!Q::is_negone(coefficient_in(y, l1) - coefficient_in(y, l2))) return std::nullopt;
+  if (!strictly_decreasing(l1) || !strictly_decreasing(l2)) return std::nullopt;
+  bool leaf_negated = false;
+  for (const Term& m : l2) {
+    if (m.is_var()) {
+      if (!leaf_negated) Sym::Arith::mk_multq(Q::negone());
+      leaf_negated = true;
+    } else if (!Q::is_negone(coefficient_ref(m))) {
+      make_monomial_symbol(Q::minus(coefficient_ref(m)));
+    }
+  }
+  const Q c2 = constant_of(e.second);
+  if (!Q::is_zero(c2)) mk_num(Q::minus(c2));
   std::vector<Term> out;
   out.reserve(l1.size() + l2.size());
-  auto emit = [&](const Q& q, const Term& x) {
-    if (!Q::is_zero(q)) out.push_back(mk_monomial(unscaled ? q : f * q, x));
-  };
-  // Each list must be strictly decreasing for the merge to be the one the
-  // three steps make.
-  auto ordered = [](std::span<const Term> l, std::size_t k) {
-    return k == 0 || k == l.size() || Term::cmp(leaf_ref(l[k - 1]), leaf_ref(l[k])) > 0;
-  };
   std::size_t i = 0, j = 0;
   while (i < l1.size() || j < l2.size()) {
     const int order = i == l1.size()   ? -1
@@ -743,32 +758,26 @@ std::optional<Term> isolate_by_merge(const Term& y, const Equation& e) {
                                        : Term::cmp(leaf_ref(l1[i]), leaf_ref(l2[j]));
     if (order > 0) {
       const Term& m = l1[i++];
-      if (!ordered(l1, i)) return std::nullopt;
-      const Term& x = leaf_ref(m);
-      if (Term::eq(x, y)) continue;
-      if (unscaled)
-        out.push_back(m);
-      else
-        emit(coefficient_ref(m), x);
+      if (!Term::eq(leaf_ref(m), y)) out.push_back(m);
     } else if (order < 0) {
       const Term& m = l2[j++];
-      if (!ordered(l2, j)) return std::nullopt;
       const Term& x = leaf_ref(m);
       if (Term::eq(x, y)) continue;
-      // Unscaled, the negation of -x is x itself: no product to compute.
-      if (unscaled && Q::is_negone(coefficient_ref(m)))
-        out.push_back(x);
-      else
-        emit(Q::minus(coefficient_ref(m)), x);
+      // The negation of -x is x itself: no product to compute.
+      out.push_back(
+          Q::is_negone(coefficient_ref(m)) ? x : mk_monomial(Q::minus(coefficient_ref(m)), x));
     } else {
       const Term& x = leaf_ref(l1[i]);
-      if (!Term::eq(x, y)) emit(coefficient_ref(l1[i]) - coefficient_ref(l2[j]), x);
+      const Q q = coefficient_ref(l1[i]) - coefficient_ref(l2[j]);
       ++i;
       ++j;
-      if (!ordered(l1, i) || !ordered(l2, j)) return std::nullopt;
+      if (Term::eq(x, y))
+        make_monomial_symbol(q);
+      else if (!Q::is_zero(q))
+        out.push_back(mk_monomial(q, x));
     }
   }
-  return mk_polynomial(f * (constant_of(e.first) - constant_of(e.second)), out);
+  return mk_polynomial(constant_of(e.first) - c2, out);
 }
 
 }  // namespace

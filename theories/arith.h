@@ -111,6 +111,9 @@ Term nonconstant_of(const Term& a);
 Q coefficient_of_mono(const Term& m);
 // x for Multq q applied to exactly x, else m itself.
 Term variable_of_mono(const Term& m);
+// The same two without a copy, valid while m lives: for long rows.
+const Q& coefficient_ref(const Term& m);
+const Term& leaf_ref(const Term& m);
 // The coefficient of the leaf x in a; NotFound when x is not a leaf of a.
 Q coefficient_of(const Term& x, const Term& a);
 // The least common multiple of the denominators of a's constant and

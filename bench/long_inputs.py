@@ -9,7 +9,10 @@ shared-definition families double the number of tree nodes per level but
 add only one distinct subterm, so their time should stay flat.  In the
 union and intersection chains of sets every step rewrites all the solved
 equations of the chain, each of which mentions all the newer variables, so
-they stay quadratic in time and memory at best.
+they stay quadratic in time and memory at best.  So do the chains of
+`x(i) < x(i+1)`, whose solved form gives x(i) a row of i monomials, and the
+rising lower bounds `x >= i`, each of which moves the constant of every row
+of the chain (and each named state keeps its own rows).
 
 Each row gives n, the wall time, the peak resident memory, and the ratios
 of both to the row before.  A run past --limit seconds is killed and ends
@@ -60,6 +63,14 @@ def var_writes(n):
 
 def less(n):
     return [f"assert x{i} < x{i + 1}." for i in range(n)]
+
+
+def int_less(n):
+    return ["sig " + ", ".join(f"x{i}" for i in range(n + 1)) + " : int."] + less(n)
+
+
+def lower_bounds(n):
+    return [f"assert x >= {i}." for i in range(n)]
 
 
 def equal(n):
@@ -128,6 +139,8 @@ FAMILIES = {
     "writes": (writes, 500, 5),
     "var-writes": (var_writes, 500, 5),
     "less": (less, 250, 5),
+    "int-less": (int_less, 250, 5),
+    "lower-bounds": (lower_bounds, 125, 5),
     "equal": (equal, 6250, 5),
     "concat": (concat, 6250, 5),
     "chain-defs": (chain_defs, 6250, 5),

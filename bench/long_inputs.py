@@ -12,7 +12,9 @@ equations of the chain, each of which mentions all the newer variables, so
 they stay quadratic in time and memory at best.  So do the chains of
 `x(i) < x(i+1)`, whose solved form gives x(i) a row of i monomials, and the
 rising lower bounds `x >= i`, each of which moves the constant of every row
-of the chain (and each named state keeps its own rows).
+of the chain (and each named state keeps its own rows).  The chain of
+integer equations `2 x(i) + 3 x(i+1) = c` rewrites every row at each step
+too, and the constants of its general solution gain digits with each step.
 
 Each row gives n, the wall time, the peak resident memory, and the ratios
 of both to the row before.  A run past --limit seconds is killed and ends
@@ -67,6 +69,11 @@ def less(n):
 
 def int_less(n):
     return ["sig " + ", ".join(f"x{i}" for i in range(n + 1)) + " : int."] + less(n)
+
+
+def int_equations(n):
+    return ["sig " + ", ".join(f"x{i}" for i in range(n + 1)) + " : int."] + [
+        f"assert 2 * x{i} + 3 * x{i + 1} = {i % 5 + 1}." for i in range(n)]
 
 
 def lower_bounds(n):
@@ -141,6 +148,7 @@ FAMILIES = {
     "less": (less, 250, 5),
     "int-less": (int_less, 250, 5),
     "lower-bounds": (lower_bounds, 125, 5),
+    "int-equations": (int_equations, 25, 5),
     "equal": (equal, 6250, 5),
     "concat": (concat, 6250, 5),
     "chain-defs": (chain_defs, 6250, 5),

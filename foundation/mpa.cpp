@@ -1,5 +1,6 @@
 #include "foundation/mpa.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -247,6 +248,31 @@ Q Q::of_z(const Z& z) { return Q(mpq_class(z.mpz())); }
 long Q::hash(const Q& q) {
   mpz_class sum = q.v_.get_num() + q.v_.get_den();
   return static_cast<long>(mpz_fdiv_ui(sum.get_mpz_t(), 1UL << 26));
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+std::uint64_t fold_limbs(std::uint64_t h, const mpz_class& z) {
+  const mpz_srcptr p = z.get_mpz_t();
+  h = mix(h ^ static_cast<std::uint64_t>(mpz_sgn(p) + 1));
+  for (std::size_t i = 0; i < mpz_size(p); ++i)
+    h = mix(h ^ static_cast<std::uint64_t>(mpz_getlimbn(p, static_cast<mp_size_t>(i))));
+  return h;
+}
+
+}  // namespace
+
+std::size_t Q::table_hash(const Q& q) {
+  return static_cast<std::size_t>(fold_limbs(fold_limbs(0, q.v_.get_num()), q.v_.get_den()));
 }
 
 std::string Q::to_string(const Q& q) {

@@ -87,10 +87,14 @@ class Q {
     ZeroDivision() : NamedError("Mpa.Q.ZeroDivision") {}
   };
 
-  // Hashes rationals by hash().
+  // Hashes rationals for tables by every digit of numerator and
+  // denominator. hash() keeps only a residue modulo 2^26, under which all
+  // multiples of 2^26 fall together: the large coefficients of integer
+  // solving would then share one bucket.
   struct Hasher {
-    std::size_t operator()(const Q& q) const { return static_cast<std::size_t>(hash(q)); }
+    std::size_t operator()(const Q& q) const { return table_hash(q); }
   };
+  static std::size_t table_hash(const Q& q);
   // A hash table keyed by rationals, by value.
   template <class V>
   using Hash = std::unordered_map<Q, V, Hasher>;

@@ -17,7 +17,7 @@ constexpr long kGenidxStart = 100;
 unsigned long next_serial = 0;
 
 struct QHash {
-  size_t operator()(const Mpa::Q& q) const { return static_cast<size_t>(Mpa::Q::hash(q)); }
+  size_t operator()(const Mpa::Q& q) const { return Mpa::Q::table_hash(q); }
 };
 struct QEq {
   bool operator()(const Mpa::Q& a, const Mpa::Q& b) const { return Mpa::Q::equal(a, b); }

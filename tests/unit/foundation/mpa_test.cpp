@@ -140,5 +140,26 @@ TEST(Mpa, HashOfRationals) {
   EXPECT_EQ(table.count(q("1/2")), 1u);
 }
 
+// Q::hash keeps a residue modulo 2^26, so every multiple of 2^26 hashes
+// alike; tables keyed by rationals must still spread them, or the large
+// coefficients of integer solving share one bucket.
+TEST(Mpa, TablesSpreadLargeMultiplesOfPowersOfTwo) {
+  Q::Hash<int> table;
+  Q p = Q::of_z(Mpa::Z::pow(2, 26));
+  for (int i = 0; i < 2000; ++i) {
+    EXPECT_EQ(Q::hash(p), 1);
+    table[p] = i;
+    table[Q::minus(p)] = i;
+    table[Q::inv(p)] = i;
+    p = Q::mult(p, Q::of_int(i % 3 == 0 ? 3 : 2));
+  }
+  ASSERT_EQ(table.size(), 6000u);
+  std::size_t largest = 0;
+  for (std::size_t b = 0; b < table.bucket_count(); ++b)
+    largest = std::max(largest, table.bucket_size(b));
+  EXPECT_LE(largest, 12u);
+  EXPECT_EQ(table.at(Q::inv(Q::of_z(Mpa::Z::pow(2, 26)))), 0);
+}
+
 }  // namespace
 }  // namespace kav

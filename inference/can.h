@@ -22,7 +22,9 @@
 // Invariant of the store: every right side is an application of the theory
 // whose arguments were flattened into variables when it was recorded.
 // One instantiation of Make is one inference system for the whole run; the
-// set given to `initialize` is never changed.
+// set given to `initialize` is never changed. A policy with a `memo` member
+// keeps interpretations and inverses across calls (can_memo.h): a chain of
+// definitions is then walked once, not at every canonization over its end.
 #pragma once
 
 #include <algorithm>

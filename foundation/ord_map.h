@@ -136,6 +136,16 @@ class OrdMap {
     return Tree::compare(a.root_.get(), b.root_.get(), vcmp);
   }
 
+  // f(key, value in a or null, value in b or null) for every key bound in
+  // one map only or to different nodes in the two, ascending; subtrees the
+  // maps share are skipped. Whether it finished within `budget` steps.
+  template <class F>
+  static bool diff(const OrdMap& a, const OrdMap& b, long budget, F&& f) {
+    auto g = [&f](const Key& k, const Node* x, const Node* y) {
+      f(k, x ? &x->value : nullptr, y ? &y->value : nullptr);
+    };
+    return Tree::diff(a.root_.get(), b.root_.get(), budget, g);
+  }
   // The root, for tests of shape; null when empty.
   const Node* root() const { return root_.get(); }
   // Whether two maps share their root (the "unchanged" test).

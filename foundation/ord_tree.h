@@ -367,6 +367,77 @@ struct OrdTree {
     std::vector<const Node*> stack_;
   };
 
+  // The keys bound in one tree only, or in both to nodes other than one
+  // shared node, in ascending order: f(key, node of a or null, node of b or
+  // null). Subtrees that both trees share are skipped whole, so two versions
+  // of one tree cost their differences times the height. Whether the walk
+  // finished within `budget` steps; f has seen a prefix of the keys when not.
+  template <class F>
+  static bool diff(const Node* a, const Node* b, long budget, F& f) {
+    // The rest of each tree as a sequence of pieces, smallest keys last: a
+    // subtree still to expand, or one node standing for its key alone.
+    struct Piece {
+      const Node* n;
+      bool alone;
+    };
+    std::vector<Piece> xs, ys;
+    if (a) xs.push_back({a, false});
+    if (b) ys.push_back({b, false});
+    auto expand = [](std::vector<Piece>& ps) {
+      const Node* n = ps.back().n;
+      ps.pop_back();
+      if (n->right) ps.push_back({n->right.get(), false});
+      ps.push_back({n, true});
+      if (n->left) ps.push_back({n->left.get(), false});
+    };
+    while (!xs.empty() || !ys.empty()) {
+      if (--budget < 0) return false;
+      if (!xs.empty() && !ys.empty()) {
+        Piece& x = xs.back();
+        Piece& y = ys.back();
+        if (!x.alone && !y.alone && x.n == y.n) {
+          xs.pop_back();
+          ys.pop_back();
+          continue;
+        }
+        if (!x.alone || !y.alone) {
+          if (x.alone || (!y.alone && y.n->height > x.n->height)) {
+            expand(ys);
+          } else {
+            expand(xs);
+          }
+          continue;
+        }
+        const int c = cmp(x.n->key, y.n->key);
+        if (c == 0) {
+          if (x.n != y.n) f(x.n->key, x.n, y.n);
+          xs.pop_back();
+          ys.pop_back();
+        } else if (c < 0) {
+          f(x.n->key, x.n, static_cast<const Node*>(nullptr));
+          xs.pop_back();
+        } else {
+          f(y.n->key, static_cast<const Node*>(nullptr), y.n);
+          ys.pop_back();
+        }
+        continue;
+      }
+      std::vector<Piece>& ps = xs.empty() ? ys : xs;
+      if (!ps.back().alone) {
+        expand(ps);
+        continue;
+      }
+      const Node* n = ps.back().n;
+      ps.pop_back();
+      if (&ps == &xs) {
+        f(n->key, n, static_cast<const Node*>(nullptr));
+      } else {
+        f(n->key, static_cast<const Node*>(nullptr), n);
+      }
+    }
+    return true;
+  }
+
   // Lexicographic comparison of the ascending key sequences; values are
   // compared by vcmp when given.
   template <class VCmp>

@@ -73,6 +73,8 @@ struct T {
   // A new step: kMaxSwapsPerStep swaps may be derived again.
   static void reset() { swaps = 0; }
 
+  // Interpretations and inverses are kept across calls (Can::Memo).
+  static constexpr bool memo = true;
   static Th th() { return Th::arr; }
   static Term map(const std::function<Term(const Term&)>& f, const Term& a) {
     return Funarr::map(Term::is_equal, f, a);

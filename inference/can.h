@@ -22,7 +22,9 @@
 // Invariant of the store: every right side is an application of the theory
 // whose arguments were flattened into variables when it was recorded.
 // One instantiation of Make is one inference system for the whole run; the
-// set given to `initialize` is never changed.
+// set given to `initialize` is never changed. A policy with a `memo` member
+// keeps interpretations and inverses across calls (can_memo.h): a chain of
+// definitions is then walked once, not at every canonization over its end.
 #pragma once
 
 #include <algorithm>
@@ -43,6 +45,7 @@
 #include "foundation/th.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
+#include "inference/can_memo.h"
 #include "inference/clause.h"
 #include "inference/fact.h"
 #include "inference/infsys.h"
@@ -66,6 +69,13 @@ constexpr long kMaxClosingsPerStep = 200;
 template <class T>
 struct Ops {
   using Set = Solution::Set;
+  // The policy keeps walks in a Memo across calls (`static constexpr bool
+  // memo = true;`).
+  static constexpr bool kMemo = requires { T::memo; };
+  static Memo& memo() {
+    static Memo m;
+    return m;
+  }
 
   // a is an application all of whose arguments are variables.
   static bool is_flat(const Term& a) {
@@ -152,7 +162,11 @@ struct Ops {
   struct Named {
     Term a;
     std::optional<std::pair<Term, Jst>> value;
+    // Its Memo item; kLeaf for an inverse read off the index, kNone for one
+    // that no item holds.
+    long item = kNone;
   };
+  static constexpr long kLeaf = -1, kNone = -2;
   struct InvWalk {
     std::unordered_map<const void*, Named> done;
     // Every application met is remembered, not only the shared ones, and
@@ -216,6 +230,7 @@ struct Ops {
   struct Found {
     Term x;
     std::pair<Term, Jst> value;
+    long item = -1;
   };
   struct FindWalk {
     // The representatives being interpreted, outermost first, and their
@@ -240,11 +255,16 @@ struct Ops {
     size_t low;
     std::vector<Term> bl;
     Jst hyps;
+    // Where its reads start in the walk's Memo log.
+    size_t log_start = 0;
   };
 
   static std::pair<Term, Jst> find_(const Partition& p, const Set& s, const Term& a0, FindWalk& w) {
     std::vector<FindFrame> stack;
     std::pair<Term, Jst> out;
+    Memo::Log log;
+    const bool memo_on = kMemo && Memo::enabled;
+    if (memo_on) memo().sync(p, s);
     // The interpretation of t in `out` (true), or a frame pushed for t
     // (false).
     auto enter = [&](const Term& t) {
@@ -252,7 +272,9 @@ struct Ops {
         out = {t, Jst::dep0()};
         return true;
       }
+      const size_t mark = log.size();
       auto [rep, jrep] = p.find(t);
+      if (memo_on) log.push_back(Memo::key(rep));
       if (auto it = w.position.find(rep); it != w.position.end()) {
         w.low = std::min(w.low, it->second);
         out = {rep, jrep};
@@ -260,14 +282,29 @@ struct Ops {
       }
       if (auto it = w.done.find(t.id()); it != w.done.end()) {
         out = it->second.value;
+        if (memo_on) {
+          const long id = it->second.item;
+          log.push_back(id >= 0 && memo().alive(id) ? Memo::item(id) : Memo::taint());
+        }
         return true;
+      }
+      if (memo_on) {
+        // Kept from an earlier walk, where no variable it met while being
+        // interpreted below it is being interpreted here.
+        if (const Memo::Found* m = memo().find(t);
+            m && std::none_of(m->open.begin(), m->open.end(),
+                              [&](const Term& o) { return w.position.count(o) > 0; })) {
+          out = m->value;
+          log.push_back(Memo::item(m->id));
+          return true;
+        }
       }
       std::optional<std::pair<Term, Jst>> def = lookup_opt(p, s, t);
       if (!def || !is_app_of_pure(def->first)) {
         out = {rep, jrep};
         return true;
       }
-      stack.push_back({t, rep, jrep, def->first, def->second, w.low, {}, Jst()});
+      stack.push_back({t, rep, jrep, def->first, def->second, w.low, {}, Jst(), mark});
       w.low = SIZE_MAX;
       w.position.emplace(rep, w.active.size());
       w.active.push_back(rep);
@@ -292,7 +329,15 @@ struct Ops {
         r.emplace(T::sigma(f.b.sym(), f.bl), Jst::dep2(f.rho, f.hyps));
       } catch (const NotFound&) {
       }
-      if (r && w.low > here) w.done.emplace(f.a.id(), Found{f.a, *r});
+      long item = -1;
+      if (memo_on) {
+        // Its walk met no variable interpreted above it: the interpretation
+        // holds wherever none of those it met below it is interpreted.
+        const bool closed = w.low >= here;
+        if (closed && r) item = memo().add_find(f.a, *r, log, f.log_start);
+        if (item < 0) log.push_back(closed ? Memo::taint() : Memo::open(f.rep));
+      }
+      if (r && w.low > here) w.done.emplace(f.a.id(), Found{f.a, *r, item});
       w.low = std::min(w.low, f.low);
       out = r ? *std::move(r) : std::make_pair(f.rep, f.jrep);
       stack.pop_back();
@@ -329,22 +374,48 @@ struct Ops {
     enum class Phase { Args, Rebuilt } phase = Phase::Args;
     std::vector<Term> bl;
     Jst hyps;
+    size_t log_start = 0;
   };
   using Inverse = std::optional<std::pair<Term, Jst>>;
 
   static Inverse inv_(const Partition& p, const Set& s, const Term& a0, InvWalk& w) {
     std::vector<InvFrame> stack;
     Inverse out;
+    Memo::Log log;
+    const bool memo_on = kMemo && Memo::enabled;
+    if (memo_on) memo().sync(p, s);
+    // What an inverse read off the index (or found missing there) read.
+    auto log_leaf = [&](const Term& t) {
+      log.push_back(Memo::key(t));
+      if (out) log.push_back(Memo::key(out->first));
+    };
     // The inverse of t in `out` (true), or a frame pushed for t (false).
     auto enter = [&](const Term& t) {
       if (t.is_var()) {
         out = p.find(t);
+        if (memo_on) log.push_back(Memo::key(out->first));
         return true;
       }
       const bool shared = w.all || t.is_shared();
       if (shared) {
         if (auto it = w.done.find(t.id()); it != w.done.end()) {
           out = it->second.value;
+          if (memo_on) {
+            const long id = it->second.item;
+            if (id == kLeaf) {
+              log_leaf(t);
+            } else {
+              log.push_back(id >= 0 && memo().alive(id) ? Memo::item(id) : Memo::taint());
+            }
+          }
+          return true;
+        }
+      }
+      if (memo_on) {
+        if (const Memo::Inverse* m = memo().inv(t)) {
+          out = m->value;
+          log.push_back(Memo::item(m->id));
+          if (shared) w.done.emplace(t.id(), Named{t, out, m->id});
           return true;
         }
       }
@@ -354,11 +425,14 @@ struct Ops {
       } else if (!is_app_of_pure(t)) {
         out = std::nullopt;
       } else {
-        stack.push_back({t, shared, InvFrame::Phase::Args, {}, Jst()});
+        const size_t mark = log.size();
+        if (memo_on) log.push_back(Memo::key(t));
+        stack.push_back({t, shared, InvFrame::Phase::Args, {}, Jst(), mark});
         stack.back().bl.reserve(t.args().size());
         return false;
       }
-      if (shared) w.done.emplace(t.id(), Named{t, out});
+      if (memo_on) log_leaf(t);
+      if (shared) w.done.emplace(t.id(), Named{t, out, kLeaf});
       return true;
     };
     if (enter(a0)) return out;
@@ -388,10 +462,15 @@ struct Ops {
       // out is the result of the frame on top: hand it to the one below.
       while (true) {
         InvFrame& g = stack.back();
-        if (g.shared) w.done.emplace(g.a.id(), Named{g.a, out});
+        long item = kNone;
+        if (memo_on && memo().wants_inv(g.a)) {
+          const long id = memo().add_inv(g.a, out, log, g.log_start);
+          if (id >= 0) item = id;
+        }
+        if (g.shared) w.done.emplace(g.a.id(), Named{g.a, out, item});
         if (w.all && out && out->first.is_app())
           w.done.emplace(out->first.id(),
-                         Named{out->first, std::make_pair(out->first, Jst::dep0())});
+                         Named{out->first, std::make_pair(out->first, Jst::dep0()), item});
         stack.pop_back();
         if (stack.empty()) return out;
         InvFrame& up = stack.back();

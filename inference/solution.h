@@ -279,6 +279,18 @@ class Make {
   void update(Partition& p, const Fact::Equal& e);
   // The equations of s1 that s2 lacks or solves differently.
   static Make diff(const Make& s1, const Make& s2);
+  // f(x, equation in a or null, equation in b or null) for every left
+  // variable whose equation is not the same in a and b, ascending; whether
+  // the walk ended within `budget` steps (versions of one set cost their
+  // differences).
+  template <class F>
+  static bool changes(const Make& a, const Make& b, long budget, F&& f) {
+    return Term::Var::Map<Fact::Equal>::diff(
+        a.find_, b.find_, budget, [&f](const Term& x, const Fact::Equal* e, const Fact::Equal* g) {
+          if (e && g && e->same(*g)) return;
+          f(x, e, g);
+        });
+  }
   // An independent value with the same three components.
   Make copy() const { return *this; }
 

@@ -130,28 +130,31 @@ bool is_decided(const Combine::Config& cfg, const Atom& a) {
 // the written one.
 void array_splits(const Context& s, Round& round) {
   const Partition& p = s.partition_of();
-  std::vector<Arr::SelectView> reads;
-  std::vector<Arr::UpdateView> writes;
+  // Only the arrays and indices of the entries matter here, not the
+  // justifications of their views: each entry costs one look-up at most.
+  std::vector<const Fact::Equal*> reads;
+  // The indices of the writes by the class of the written array, each in
+  // store order: a read meets only the writes of its array's class, not
+  // every write.
+  std::unordered_map<const void*, std::vector<Term>> writes_of;
   s.eqs_of().arr.iter([&](const Fact::Equal& e) {
-    if (Funarr::is_select(e.rhs))
-      reads.push_back(Arr::d_select(p, e));
-    else if (Funarr::is_update(e.rhs))
-      writes.push_back(Arr::d_update(p, e));
+    if (Funarr::is_select(e.rhs)) {
+      reads.push_back(&e);
+    } else if (Funarr::is_update(e.rhs)) {
+      const Term y = p.find(e.lhs).first;
+      if (y.is_var()) writes_of[y.id()].push_back(e.rhs.args()[1]);
+    }
   });
-  // The writes by the class of the written array, each in store order: a
-  // read meets only the writes of its array's class, not every write.
-  std::unordered_map<const void*, std::vector<size_t>> writes_of;
-  for (size_t k = 0; k < writes.size(); ++k)
-    if (writes[k].y.is_var()) writes_of[p.find(writes[k].y).first.id()].push_back(k);
-  for (const Arr::SelectView& r : reads) {
-    if (!r.a.is_var()) continue;
-    auto it = writes_of.find(p.find(r.a).first.id());
+  for (const Fact::Equal* r : reads) {
+    const Term& a = r->rhs.args()[0];
+    const Term& j = r->rhs.args()[1];
+    if (!a.is_var()) continue;
+    auto it = writes_of.find(p.find(a).first.id());
     if (it == writes_of.end()) continue;
-    for (size_t k : it->second) {
+    for (const Term& i : it->second) {
       if (round.full()) return;
-      const Arr::UpdateView& w = writes[k];
-      if (p.is_equal_or_diseq(w.i, r.j).kind() != Jst::Three::X) continue;
-      round.add(either(Atom::mk_equal(w.i, r.j)));
+      if (p.is_equal_or_diseq(i, j).kind() != Jst::Three::X) continue;
+      round.add(either(Atom::mk_equal(i, j)));
     }
   }
 }

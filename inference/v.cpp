@@ -90,6 +90,15 @@ std::pair<Term, Jst> V::find(const Term& x) const {
   return {x, Jst::dep0()};
 }
 
+std::optional<Term> V::rep_in(const V& a, const V& b, const Term& x) {
+  if (!x.is_var()) return std::nullopt;
+  const Member* m = b.member_.lookup(x);
+  if (!m) return std::nullopt;
+  const Class* c = a.classes_.lookup(m->cid);
+  if (!c) return std::nullopt;
+  return c->rep;
+}
+
 std::optional<std::pair<Var::Cnstrnt, Jst>> V::cnstrnt_opt(const Term& x) const {
   if (!x.is_var()) return std::nullopt;
   auto [y, rho] = find(x);

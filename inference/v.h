@@ -164,6 +164,16 @@ class V {
   // A new value with the equalities of s1 that s2 does not know.
   static V diff(const V& s1, const V& s2);
 
+  // f(x) for every variable whose entry (class id and justification) is
+  // not the same in a and b: added, removed or replaced. Whether the walk
+  // ended within `budget` steps (maps that share most of their tree cost
+  // their differences).
+  template <class F>
+  static bool diff_members(const V& a, const V& b, long budget, F&& f);
+  // The representative in a of the class that x belongs to in b, when x has
+  // a class in b and a has a class of that id.
+  static std::optional<Term> rep_in(const V& a, const V& b, const Term& x);
+
   // Internals, for the partition and for tests.
   // The raw post entry of x; NotFound when there is none.
   std::pair<Term, Jst> post(const Term& x) const;
@@ -291,6 +301,16 @@ auto V::choose(P&& p, const Term& x) const ->
   });
   if (r) return *r;
   throw NotFound();
+}
+
+template <class F>
+bool V::diff_members(const V& a, const V& b, long budget, F&& f) {
+  return Term::Var::Map<Member>::diff(a.member_, b.member_, budget,
+                                      [&f](const Term& x, const Member* m, const Member* n) {
+                                        if (m && n && m->cid == n->cid && m->rho.same(n->rho))
+                                          return;
+                                        f(x);
+                                      });
 }
 
 template <class F>

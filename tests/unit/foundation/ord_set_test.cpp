@@ -315,5 +315,55 @@ TEST(OrdMap, RebindSortedIsRebindingOneByOne) {
   }
 }
 
+// The differences of two versions of a map: every key whose binding differs
+// is reported once, in ascending order, with the values the two maps hold
+// (null where one has none); keys bound to the same node are not. Versions
+// a few edits apart cost a few paths, and a walk cut short says so.
+TEST(OrdMap, DiffReportsWhatDiffersAndSkipsWhatIsShared) {
+  for (unsigned seed : {31u, 32u, 33u}) {
+    std::mt19937_64 rng(seed);
+    IntMap base;
+    for (int n = 0; n < 2000; ++n) base = base.add(static_cast<long>(rng() % 3000), n % 7);
+    for (int round = 0; round < 100; ++round) {
+      IntMap m = round % 10 == 0 ? IntMap() : base;
+      const int edits = static_cast<int>(rng() % 12);
+      for (int e = 0; e < edits; ++e) {
+        const long k = static_cast<long>(rng() % 3100);
+        m = rng() % 3 ? m.add(k, static_cast<long>(rng() % 7)) : m.remove(k);
+      }
+      std::vector<long> seen;
+      const bool done = IntMap::diff(base, m, 1L << 30, [&](long k, const long* x, const long* y) {
+        seen.push_back(k);
+        EXPECT_EQ(x, base.lookup(k));
+        EXPECT_EQ(y, m.lookup(k));
+        EXPECT_TRUE(x || y);
+      });
+      ASSERT_TRUE(done);
+      EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+      EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+      // Every key bound differently is among them, and nothing else is
+      // unless its node was replaced.
+      for (long k = 0; k < 3100; ++k) {
+        const long* x = base.lookup(k);
+        const long* y = m.lookup(k);
+        const bool differs = (x == nullptr) != (y == nullptr) || (x && *x != *y);
+        const bool reported = std::binary_search(seen.begin(), seen.end(), k);
+        if (differs) {
+          EXPECT_TRUE(reported) << k;
+        }
+        if (x == y) {
+          EXPECT_FALSE(reported) << k;
+        }
+      }
+      if (round % 10 != 0) {
+        EXPECT_TRUE(
+            IntMap::diff(base, m, 128L * (edits + 1), [](long, const long*, const long*) {}));
+      } else if (!base.is_empty()) {
+        EXPECT_FALSE(IntMap::diff(base, m, 100, [](long, const long*, const long*) {}));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kav

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +214,89 @@ TEST_F(ArrTest, RandomFixturesJudgedByZ3) {
     for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(print_state(kept[k]), printed[k]);
   }
   EXPECT_GT(found, 0);
+}
+
+// The interpretations and inverses kept across calls (Can::Memo) stand for
+// the walks they replace: random chains of writes, reads, index equalities
+// and disequalities, merges of arrays, with queries on the newest state and
+// on states kept from before, give the same states, terms and
+// justifications with the memory as without it.
+TEST_F(ArrTest, MemoAgreesWithThePlainWalks) {
+  // A justification as its atoms in printed order: the atoms of the second
+  // run keep the indices of the first.
+  auto text = [](const Jst& rho) {
+    std::vector<std::string> atoms;
+    Jst::axioms_of(rho).iter([&](const Atom& at) { atoms.push_back(Atom::to_string(at)); });
+    std::sort(atoms.begin(), atoms.end());
+    std::string out = "{";
+    for (const std::string& at : atoms) out += at + "; ";
+    return out + "}";
+  };
+  auto transcript = [&](unsigned seed, bool memo) {
+    // The same generated names in both runs.
+    Tools::do_at_reset();
+    Arr::Infsys::initialize(Solution::Set());
+    std::vector<Term> arrays, elems;
+    for (int k = 0; k < 12; ++k) arrays.push_back(var("c" + std::to_string(k)));
+    for (int k = 0; k < 5; ++k) elems.push_back(var("e" + std::to_string(k)));
+    Can::Memo::enabled = memo;
+    Arr::Ops::memo().clear();
+    Arr::T::swaps = 0;
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t k) { return static_cast<size_t>(rng() % k); };
+    auto elem = [&] { return elems[pick(elems.size())]; };
+    auto arr = [&] { return arrays[pick(arrays.size())]; };
+    std::vector<std::string> out;
+    std::vector<D::State> kept{empty};
+    auto query = [&](const D::State& st) {
+      for (const Term& c : arrays) {
+        auto [t, rho] = Arr::Ops::find(st.p, st.e, c);
+        out.push_back(show(t) + " " + text(rho));
+      }
+      for (int q = 0; q < 4; ++q) {
+        Term t = pick(2) ? select(arr(), elem()) : update(arr(), elem(), elem());
+        if (pick(2)) t = select(update(t.args()[0], elem(), elem()), elem());
+        auto [c, rho] = Arr::Ops::can(st.p, st.e, t);
+        auto [n, tau] = Arr::Ops::inv_total(st.p, st.e, Arr::Ops::replace(st.p, st.e, t).first);
+        out.push_back(show(c) + " " + text(rho) + " " + show(n) + " " + text(tau));
+      }
+    };
+    for (int step = 0; step < 40; ++step) {
+      const D::State& st = pick(5) == 0 ? kept[pick(kept.size())] : kept.back();
+      const size_t kind = pick(10);
+      D::Outcome o;
+      if (kind < 6) {
+        const size_t k = pick(arrays.size() - 1);
+        o = D::assert_equal(st, arrays[k + 1], update(arrays[k], elem(), elem()));
+      } else if (kind == 6) {
+        o = D::assert_equal(st, elem(), elem());
+      } else if (kind == 7) {
+        o = D::assert_diseq(st, elem(), elem());
+      } else if (kind == 8) {
+        o = D::assert_equal(st, elem(), select(arr(), elem()));
+      } else {
+        o = D::assert_equal(st, arr(), arr());
+      }
+      if (o.inconsistent) {
+        out.push_back("inconsistent " + text(*o.inconsistent));
+        continue;
+      }
+      kept.push_back(*o.ok);
+      out.push_back(Pretty::to_string(Solution::Set::pp, o.ok->e) +
+                    Pretty::to_string(Partition::pp, o.ok->p));
+      query(kept.back());
+      query(kept[pick(kept.size())]);
+    }
+    Can::Memo::enabled = true;
+    return out;
+  };
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const std::vector<std::string> plain = transcript(seed, false);
+    const std::vector<std::string> kept = transcript(seed, true);
+    ASSERT_EQ(plain.size(), kept.size());
+    for (size_t k = 0; k < plain.size(); ++k) ASSERT_EQ(plain[k], kept[k]) << "seed " << seed;
+  }
+  EXPECT_GT(Arr::Ops::memo().size(), 0);
 }
 
 }  // namespace

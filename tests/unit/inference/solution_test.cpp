@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -189,6 +190,46 @@ TEST_F(SolutionTest, DiffAndPrinting) {
   EXPECT_EQ(show(s1), "{y = g(z), x = f(z)}\ndep: [z |-> {x, y}]");
   Solution::Proj<Solution::Set> proj(s1);
   EXPECT_TRUE(proj.is_dependent(x));
+}
+
+// The changes between a set and a later version: every left variable whose
+// equation was added, removed or replaced is reported once, ascending, with
+// the equations each version holds; one left alone is not.
+TEST_F(SolutionTest, ChangesReportEveryReplacedEquation) {
+  std::vector<Term> xs, zs;
+  for (int i = 0; i < 40; ++i) xs.push_back(var("x" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) zs.push_back(var("z" + std::to_string(i)));
+  std::mt19937 rng(5);
+  auto rhs = [&] { return app(rng() % 2 ? "f" : "g", {zs[rng() % 3]}); };
+  for (int round = 0; round < 30; ++round) {
+    Partition p;
+    Solution::Set before;
+    for (int k = 0; k < 30; ++k) before.update(p, {xs[rng() % 40], rhs(), Jst()});
+    Solution::Set after = before.copy();
+    for (int k = static_cast<int>(rng() % 5); k > 0; --k) {
+      if (rng() % 3) {
+        after.update(p, {xs[rng() % 40], rhs(), Jst()});
+      } else {
+        after.restrict(xs[rng() % 40]);
+      }
+    }
+    std::vector<Term> seen;
+    ASSERT_TRUE(Solution::Set::changes(
+        before, after, 1L << 20, [&](const Term& x, const Fact::Equal* e, const Fact::Equal* g) {
+          seen.push_back(x);
+          EXPECT_EQ(e, before.lookup(x));
+          EXPECT_EQ(g, after.lookup(x));
+        }));
+    for (size_t k = 1; k < seen.size(); ++k) EXPECT_LT(Term::Var::compare(seen[k - 1], seen[k]), 0);
+    for (const Term& x : xs) {
+      const Fact::Equal* e = before.lookup(x);
+      const Fact::Equal* g = after.lookup(x);
+      const bool same = e == g || (e && g && e->same(*g));
+      const bool reported =
+          std::any_of(seen.begin(), seen.end(), [&](const Term& y) { return y.same(x); });
+      EXPECT_EQ(reported, !same) << Term::to_string(x);
+    }
+  }
 }
 
 // The fresh variables of pairs stay out of the stored index; the look-ups

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -214,6 +215,59 @@ TEST_F(VTest, MergesInAnyOrderAgreeWithTheFlatModel) {
     const V d = V::diff(s, V());
     for (long z = 0; z < n; ++z) EXPECT_TRUE(d.find(xs[z]).first.same(s.find(xs[z]).first));
     EXPECT_TRUE(V::diff(s, s).is_empty());
+  }
+}
+
+// What differs between a value and a later one, as the memory of array
+// walks reads it: every variable whose representative, justification or
+// class members differ is reported itself, or was in the class (before)
+// that a reported variable belongs to (after), or in a reported variable's
+// class before.
+TEST_F(VTest, ChangedMembersCoverEveryChangedClass) {
+  constexpr long n = 30;
+  std::vector<Term> xs;
+  for (long i = 0; i < n; ++i) xs.push_back(var("w" + std::to_string(i)));
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    std::mt19937 rng(seed);
+    V before;
+    for (int k = 0; k < 15; ++k) {
+      auto [x, r1] = before.find(xs[rng() % n]);
+      auto [y, r2] = before.find(xs[rng() % n]);
+      if (!x.same(y)) before.merge({x, y, ax_eq(x, y)});
+    }
+    V after = before;
+    const int merges = static_cast<int>(1 + rng() % 3);
+    for (int k = 0; k < merges; ++k) {
+      auto [x, r1] = after.find(xs[rng() % n]);
+      auto [y, r2] = after.find(xs[rng() % n]);
+      if (!x.same(y)) after.merge({x, y, ax_eq(x, y)});
+    }
+    std::vector<Term> reported, old_reps;
+    ASSERT_TRUE(V::diff_members(before, after, 1L << 20, [&](const Term& z) {
+      reported.push_back(z);
+      old_reps.push_back(before.find(z).first);
+      if (auto r = V::rep_in(before, after, z)) old_reps.push_back(*r);
+    }));
+    auto members = [](const V& v, const Term& x) {
+      std::vector<std::string> out;
+      v.iter([&](const Term& z) { out.push_back(Term::to_string(z)); }, x);
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    for (const Term& x : xs) {
+      auto [r1, j1] = before.find(x);
+      auto [r2, j2] = after.find(x);
+      const bool changed =
+          !r1.same(r2) || !Jst::equal(j1, j2) || members(before, x) != members(after, x);
+      if (!changed) continue;
+      const bool covered =
+          std::any_of(reported.begin(), reported.end(), [&](const Term& z) { return z.same(x); }) ||
+          std::any_of(old_reps.begin(), old_reps.end(), [&](const Term& r) { return r.same(r1); });
+      EXPECT_TRUE(covered) << "seed " << seed << " " << Term::to_string(x);
+    }
+    if (V::eq(before, after)) {
+      EXPECT_TRUE(reported.empty());
+    }
   }
 }
 

@@ -9,7 +9,7 @@ combinations of atoms), from a generator of reads and writes of arrays, from
 a generator of chains of pairs, list cells and injections (over variables
 or over numerals), from a generator of chains of array writes at numeral
 and variable indices, and from the families of bench/families.py and chains
-of set equations at small sizes. Every script runs in batch
+of set equations and of subsets at small sizes. Every script runs in batch
 mode (a file, or the prompt reading stdin) in both proof modes; assertion
 scripts end with show commands, so that the printed contexts, solution sets
 and partitions are compared too.
@@ -236,9 +236,19 @@ def set_chain_script(ops, n):
     return "\n".join(lines) + "\n"
 
 
+def set_sub_script(n):
+    """s(i) sub s(i+1), then the queries and solved forms of the set chains."""
+    lines = [f"assert s{i} sub s{i + 1}." for i in range(n)]
+    lines += [f"valid s0 sub s{n}.", f"valid s{n} sub s0.", f"sat [s0 = full & s{n} = empty].",
+              f"can s{n - 1} inter s{n}.", f"sigma s{n} union s0.", "show.", "show pset.",
+              f"assert s{n} = empty.", "show pset.", f"assert s{n // 2} = full.", "show."]
+    return "\n".join(lines) + "\n"
+
+
 def family_scripts():
     out = [set_chain_script(ops, n) for ops in (["union"], ["inter"], ["union", "inter"])
            for n in (2, 5, 9)]
+    out += [set_sub_script(n) for n in (2, 5, 9, 30)]
     for n in (5, 20, 60):
         for fam in ("eqchain", "ltchain", "lechain"):
             out.append(families.FAMILIES[fam](n)[0])

@@ -9,12 +9,14 @@ shared-definition families double the number of tree nodes per level but
 add only one distinct subterm, so their time should stay flat.  In the
 union and intersection chains of sets every step rewrites all the solved
 equations of the chain, each of which mentions all the newer variables, so
-they stay quadratic in time and memory at best.  So do the chains of
-`x(i) < x(i+1)`, whose solved form gives x(i) a row of i monomials, and the
-rising lower bounds `x >= i`, each of which moves the constant of every row
-of the chain (and each named state keeps its own rows).  The chain of
-integer equations `2 x(i) + 3 x(i+1) = c` rewrites every row at each step
-too, and the constants of its general solution gain digits with each step.
+they stay quadratic in time and memory at best; so does the subset chain,
+whose every step rebuilds the diagrams of all the earlier sets.  So do the
+chains of `x(i) < x(i+1)`, whose solved form gives x(i) a row of i
+monomials, and the rising lower bounds `x >= i`, each of which moves the
+constant of every row of the chain (and each named state keeps its own
+rows).  The chain of integer equations `2 x(i) + 3 x(i+1) = c` rewrites
+every row at each step too, and the constants of its general solution gain
+digits with each step.
 
 Each row gives n, the wall time, the peak resident memory, and the ratios
 of both to the row before.  A run past --limit seconds is killed and ends
@@ -136,6 +138,17 @@ def set_chain(ops):
     return gen
 
 
+def set_sub(n):
+    """s(i) sub s(i+1): each solved set is the next one's diagram under one
+    more fresh variable, so with shared nodes the state stays linear in the
+    chain while its printed form is quadratic; then the queries of the set
+    chains on its ends."""
+    lines = [f"assert s{i} sub s{i + 1}." for i in range(n)]
+    lines += [f"valid s0 sub s{n}.", f"valid s{n} sub s0.", f"sat [s0 = full & s{n} = empty].",
+              f"can s{n - 1} inter s{n}.", f"assert s{n} = empty."]
+    return lines
+
+
 # name: (generator, default first size, steps); the shared families count
 # levels and go up by two levels per step (the tree size quadruples).
 FAMILIES = {
@@ -162,6 +175,7 @@ FAMILIES = {
     "set-union": (set_chain(["union"]), 25, 4),
     "set-inter": (set_chain(["inter"]), 25, 4),
     "set-mixed": (set_chain(["union", "inter"]), 25, 4),
+    "set-sub": (set_sub, 80, 5),
 }
 SHARED = {"shared-terms", "shared-props"}
 

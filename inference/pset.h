@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct T {
   }
   static std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
     return Propset::memo_map(std::move(f));
+  }
+  static std::function<std::optional<Solution::Set::Delta>(const Term&, const Term&)> var_delta(
+      const Term& x, const Term& b) {
+    return [f = Propset::var_delta(x, b)](const Term& c,
+                                          const Term& c1) -> std::optional<Solution::Set::Delta> {
+      std::optional<Propset::VarDelta> d = f(c, c1);
+      if (!d) return std::nullopt;
+      return Solution::Set::Delta{std::move(d->came), std::move(d->went)};
+    };
   }
   // Jst::Inconsistent with e's justification when e has no solution.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {

@@ -66,6 +66,16 @@ template <class Sh>
 concept HasMemoMap = requires(std::function<Term(const Term&)> f) {
   { Sh::memo_map(f) } -> std::convertible_to<std::function<Term(const Term&)>>;
 };
+// and
+//   static std::function<std::optional<Delta>(const Term& c, const Term& c1)>
+//       var_delta(const Term& x, const Term& b);
+//       for c1 the substitution of b for x in c, the variables that came
+//       into c1 and went from c, or none when it cannot tell them cheaply;
+//       a rewritten equation then updates the index by them alone.
+template <class Sh>
+concept HasVarDelta = requires(const Term& t) {
+  { Sh::var_delta(t, t)(t, t) } -> std::convertible_to<std::optional<Solution::Set::Delta>>;
+};
 
 template <class Sh>
 class Make {
@@ -108,8 +118,8 @@ class Make {
   // A variable with a as right-hand side; NotFound when none.
   static std::pair<Term, Jst> inv(const Term& a) { return s.inv(a); }
   // Records e in the store (copy on write); Jst::Inconsistent from the
-  // partition passes on.
-  static void update(const Fact::Equal& e);
+  // partition passes on. delta as for Solution::Set::update.
+  static void update(const Fact::Equal& e, const Solution::Set::Delta* delta = nullptr);
   // Removes x's equation (copy on write).
   static void restrict(const Term& x) {
     protect();
@@ -157,9 +167,9 @@ class Make {
 // Template definitions.
 
 template <class Sh>
-void Make<Sh>::update(const Fact::Equal& e) {
+void Make<Sh>::update(const Fact::Equal& e, const Solution::Set::Delta* delta) {
   protect();
-  s.update(Infsys::p, e);
+  s.update(Infsys::p, e, delta);
 }
 
 template <class Sh>
@@ -228,6 +238,8 @@ void Make<Sh>::fuse1(const Fact::Equal& e) {
   } else {
     rewrite = [&replace](const Term& c) { return Sh::map(replace, c); };
   }
+  std::function<std::optional<Solution::Set::Delta>(const Term&, const Term&)> delta;
+  if constexpr (HasVarDelta<Sh>) delta = Sh::var_delta(x, b);
   auto subst = [&](const Term& c) -> std::pair<Term, Jst> {
     Term c1 = rewrite(c);
     if (c1.same(c)) return {c, Jst::dep0()};
@@ -240,7 +252,10 @@ void Make<Sh>::fuse1(const Fact::Equal& e) {
       s,
       [&](const Fact::Equal& zc) {
         auto [c1, rho1] = subst(zc.rhs);
-        if (!c1.same(zc.rhs)) update(Fact::Equal{zc.lhs, c1, Jst::dep2(zc.rho, rho1)});
+        if (c1.same(zc.rhs)) return;
+        std::optional<Solution::Set::Delta> d;
+        if (delta) d = delta(zc.rhs, c1);
+        update(Fact::Equal{zc.lhs, c1, Jst::dep2(zc.rho, rho1)}, d ? &*d : nullptr);
       },
       x);
 }

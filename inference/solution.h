@@ -277,6 +277,16 @@ class Make {
   // smaller keeps b; else e is added. Jst::Inconsistent from the partition
   // passes on, with both unchanged.
   void update(Partition& p, const Fact::Equal& e);
+  // The variables that came into a new right-hand side of a variable and
+  // those that went from its old one, exactly.
+  struct Delta {
+    std::vector<Term> came;
+    std::vector<Term> went;
+  };
+  // update, where delta (when not null) tells how e's right-hand side
+  // differs from the current one of e's left variable: the index then
+  // changes by those variables, without a walk of either side.
+  void update(Partition& p, const Fact::Equal& e, const Delta* delta);
   // The equations of s1 that s2 lacks or solves differently.
   static Make diff(const Make& s1, const Make& s2);
   // f(x, equation in a or null, equation in b or null) for every left
@@ -295,8 +305,12 @@ class Make {
   Make copy() const { return *this; }
 
  private:
-  // x = b stored, the index and the extension kept up to date.
-  void add(const Fact::Equal& e);
+  // x = b stored, the index and the extension kept up to date; delta as
+  // for update.
+  void add(const Fact::Equal& e, const Delta* delta = nullptr);
+  // The index of x moved by delta from x's old right-hand side to its new
+  // one.
+  void index_move(const Term& x, const Delta& delta);
 
   // The inverse index: a right-hand side to the left variables solved
   // to it, exactly; an entry that would become empty is removed.
@@ -457,13 +471,15 @@ void Make<Ext>::inv_remove(const Term& x, const Term& b) {
 }
 
 template <class Ext>
-void Make<Ext>::add(const Fact::Equal& e) {
+void Make<Ext>::add(const Fact::Equal& e, const Delta* delta) {
   const Term& x = e.lhs;
   if (!x.is_var()) return;
   solved_.mark(x);
   if (const Fact::Equal* old = find_.lookup(x)) {
     Fact::Equal e_old = *old;
-    if (is_scanned(x)) {
+    if (delta) {
+      index_move(x, *delta);
+    } else if (is_scanned(x)) {
       // An implicit pair was never stored: removing it finds nothing.
       dep_ = dep_.remove_but(e.rhs, x, e_old.rhs);
       index_add(x, e.rhs);
@@ -508,6 +524,33 @@ void Make<Ext>::index_add(const Term& x, const Term& b) {
         },
         b);
     dep_ = dep_.add_all(x, ys);
+    if (left_out) scanned_ = scanned_.add(x);
+  }
+}
+
+template <class Ext>
+void Make<Ext>::index_move(const Term& x, const Delta& delta) {
+  if (!is_scanned(x)) {
+    dep_ = dep_.remove_all(x, delta.went).add_all(x, delta.came);
+    return;
+  }
+  if constexpr (kPartial) {
+    // As index_add would leave it: an implicit pair is only marked, and x
+    // stays among the scanned rows once it left one out (a row of implicit
+    // variables alone is there already when none came).
+    std::vector<Term> gone, ys;
+    for (const Term& y : delta.went)
+      if (!Ext::implicit(y)) gone.push_back(y);
+    bool left_out = false;
+    for (const Term& y : delta.came) {
+      if (Ext::implicit(y)) {
+        implicit_.mark(y);
+        left_out = true;
+      } else {
+        ys.push_back(y);
+      }
+    }
+    dep_ = dep_.remove_all(x, gone).add_all(x, ys);
     if (left_out) scanned_ = scanned_.add(x);
   }
 }
@@ -566,6 +609,11 @@ void Make<Ext>::restrict(const Term& x) {
 
 template <class Ext>
 void Make<Ext>::update(Partition& p, const Fact::Equal& e) {
+  update(p, e, nullptr);
+}
+
+template <class Ext>
+void Make<Ext>::update(Partition& p, const Fact::Equal& e, const Delta* delta) {
   const Term& a = e.lhs;
   const Term& b = e.rhs;
   auto is_fresh = [](const Term& t) { return t.is_var() && Var::is_some_fresh(t.var()); };
@@ -576,7 +624,7 @@ void Make<Ext>::update(Partition& p, const Fact::Equal& e) {
   }
   auto found = inv_opt(b);
   if (!found) {
-    add(e);
+    add(e, delta);
     return;
   }
   const Term x1 = found->first;
@@ -585,7 +633,7 @@ void Make<Ext>::update(Partition& p, const Fact::Equal& e) {
   if (!(is_fresh(a) && is_fresh(x1))) p.merge(e1);
   if (Term::cmp(x1, a) > 0) {
     restrict(x1);
-    add(e);
+    add(e, delta);
   } else {
     restrict(a);
   }

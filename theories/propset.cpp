@@ -1,6 +1,8 @@
 #include "theories/propset.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "foundation/exc.h"
@@ -277,6 +279,113 @@ std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
   // triple it built then in its memo table.
   auto seen = std::make_shared<Seen>();
   return [f = std::move(f), seen](const Term& a) { return map_seen(f, a, *seen); };
+}
+
+namespace {
+
+// Which of a few candidate variables occur in each term met (one bit
+// each), and the number of its distinct variables where the shape of a
+// diagram tells it (-1 elsewhere), memoised by node for one substitution.
+class VarCounter {
+ public:
+  struct Info {
+    std::uint32_t mask;
+    long count;
+  };
+  explicit VarCounter(std::vector<Term> cands) : cands_(std::move(cands)) {}
+  const std::vector<Term>& cands() const { return cands_; }
+
+  Info info(const Term& t) {
+    if (std::optional<Info> i = leaf(t)) return *i;
+    // Post-order on an explicit stack: a node is done once its arguments
+    // are.
+    std::vector<Term> todo{t};
+    while (!todo.empty()) {
+      Sys::check_break();
+      const Term s = todo.back();
+      if (memo_.count(s.id())) {
+        todo.pop_back();
+        continue;
+      }
+      bool ready = true;
+      for (const Term& a : s.args())
+        if (!leaf(a) && !memo_.count(a.id())) {
+          todo.push_back(a);
+          ready = false;
+        }
+      if (!ready) continue;
+      todo.pop_back();
+      memo_.emplace(s.id(), std::make_pair(s, join(s)));
+    }
+    return memo_.at(t.id()).second;
+  }
+
+ private:
+  // The info of a term that needs no walk: one without variables, or a
+  // variable, or a node met before.
+  std::optional<Info> leaf(const Term& t) const {
+    if (!Term::has_var(t)) return Info{0, 0};
+    if (t.is_var()) {
+      std::uint32_t m = 0;
+      for (std::size_t i = 0; i < cands_.size(); ++i)
+        if (Term::eq(cands_[i], t)) m = std::uint32_t{1} << i;
+      return Info{m, 1};
+    }
+    if (auto it = memo_.find(t.id()); it != memo_.end()) return it->second.second;
+    return std::nullopt;
+  }
+  Info arg(const Term& a) const { return *leaf(a); }
+  // The decision variable of a node precedes every variable below it, so
+  // it adds one to the branches' count; the branches' counts add up when
+  // one of them has no variable.
+  Info join(const Term& s) const {
+    Info out{0, -1};
+    for (const Term& a : s.args()) out.mask |= arg(a).mask;
+    // A bare variable as a branch is no canonical diagram: the order
+    // proves nothing there.
+    if (is_node(s) && s.args()[0].is_var() && !s.args()[1].is_var() && !s.args()[2].is_var()) {
+      const Info p = arg(s.args()[1]), n = arg(s.args()[2]);
+      if (p.count >= 0 && n.count >= 0 && (p.count == 0 || n.count == 0))
+        out.count = 1 + p.count + n.count;
+    }
+    return out;
+  }
+
+  std::vector<Term> cands_;
+  // Keyed by node for look-ups only; the value keeps the node alive.
+  std::unordered_map<const void*, std::pair<Term, Info>> memo_;
+};
+
+}  // namespace
+
+std::function<std::optional<VarDelta>(const Term&, const Term&)> var_delta(const Term& x,
+                                                                           const Term& b) {
+  // The variables of c1 are among those of c and b, so what came is among
+  // those of b; what went beyond x and b is none exactly when the counts
+  // of both sides agree with what came and went among them.
+  std::vector<Term> cands{x};
+  Term::iter_once(
+      [&](const Term& y) {
+        if (!Term::eq(y, x)) cands.push_back(y);
+      },
+      b);
+  if (cands.size() > 32) return [](const Term&, const Term&) { return std::nullopt; };
+  auto counter = std::make_shared<VarCounter>(std::move(cands));
+  return [counter](const Term& c, const Term& c1) -> std::optional<VarDelta> {
+    const VarCounter::Info i0 = counter->info(c), i1 = counter->info(c1);
+    if (i0.count < 0 || i1.count < 0) return std::nullopt;
+    VarDelta d;
+    const std::vector<Term>& ys = counter->cands();
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      const std::uint32_t bit = std::uint32_t{1} << i;
+      if ((i1.mask & bit) && !(i0.mask & bit)) d.came.push_back(ys[i]);
+      if ((i0.mask & bit) && !(i1.mask & bit)) d.went.push_back(ys[i]);
+    }
+    const long want =
+        i0.count + static_cast<long>(d.came.size()) - static_cast<long>(d.went.size());
+    if (i1.count != want) return std::nullopt;
+    return d;
+  };
 }
 
 Term apply(const std::pair<Term, Term>& e, const Term& a) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -62,6 +63,21 @@ Term map(const std::function<Term(const Term&)>& f, const Term& a);
 // what map(f, a) would, and a sub-diagram already mapped by an earlier call
 // is not walked again.
 std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f);
+// The variables that came into a rewritten term and those that went from
+// it, each once.
+struct VarDelta {
+  std::vector<Term> came;
+  std::vector<Term> went;
+};
+// For the substitution of b for the variable x: given a diagram c and
+// c1 = map of that substitution over c, the variables of c1 that c lacks
+// and those of c that c1 lacks, when they follow from the variables of x
+// and b and the number of distinct variables of c and c1; none when that
+// number is not known of either (a node whose two branches both hold
+// variables, a decision term other than a variable) or when b has many
+// variables. Sub-diagrams shared between calls are walked once.
+std::function<std::optional<VarDelta>(const Term& c, const Term& c1)> var_delta(const Term& x,
+                                                                                const Term& b);
 // The substitution of e.second for e.first in a.
 Term apply(const std::pair<Term, Term>& e, const Term& a);
 // A new fresh set variable.

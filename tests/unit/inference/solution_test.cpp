@@ -283,6 +283,75 @@ TEST_F(SolutionTest, FreshPairVariablesAreFoundWithoutAnIndexEntry) {
   }
 }
 
+// An update told what came and went leaves the set as one that walks both
+// right-hand sides: the same equations, index (implicit pairs of fresh
+// variables of pairs included) and dependents of every variable, in every
+// version kept.
+TEST_F(SolutionTest, UpdatesByDeltaAgreeWithTheWalk) {
+  std::vector<Term> xs, ks;
+  for (int i = 0; i < 5; ++i) xs.push_back(var("x" + std::to_string(i)));
+  for (int i = 0; i < 4; ++i)
+    ks.push_back(Term::Var::mk_fresh(Th::p, std::nullopt, Var::Cnstrnt::mk_unconstrained()));
+  std::vector<Term> ys = xs;
+  ys.insert(ys.end(), ks.begin(), ks.end());
+  auto cons = [](const Term& a, const Term& b) {
+    return Term::App::mk_app(Sym::Product::mk_cons(), {a, b});
+  };
+  auto vars = [](const Term& t) {
+    std::vector<Term> out;
+    Term::iter_once([&out](const Term& y) { out.push_back(y); }, t);
+    return out;
+  };
+  auto has = [](const std::vector<Term>& l, const Term& y) {
+    return std::any_of(l.begin(), l.end(), [&y](const Term& v) { return Term::eq(v, y); });
+  };
+  int moved = 0;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](const std::vector<Term>& from) { return from[rng() % from.size()]; };
+    Partition p1, p2;
+    Solution::Set walked, told;
+    std::vector<std::pair<Solution::Set, Solution::Set>> kept;
+    for (int step = 0; step < 50; ++step) {
+      if (step % 6 == 0) kept.emplace_back(walked, told);
+      Term x = pick(rng() % 3 == 0 ? ks : xs);
+      if (rng() % 8 == 0) {
+        walked.restrict(x);
+        told.restrict(x);
+        continue;
+      }
+      Term b = rng() % 5 == 0 ? pick(ks) : cons(pick(ys), pick(ys));
+      if (rng() % 2) b = cons(b, rng() % 4 == 0 ? cnst("a") : pick(ys));
+      if (Term::subterm(x, b)) continue;
+      const Fact::Equal e{x, b, ax_eq(x, b)};
+      walked.update(p1, e);
+      if (const Fact::Equal* old = told.lookup(x)) {
+        const std::vector<Term> v0 = vars(old->rhs), v1 = vars(b);
+        Solution::Set::Delta d;
+        for (const Term& y : v1)
+          if (!has(v0, y)) d.came.push_back(y);
+        for (const Term& y : v0)
+          if (!has(v1, y)) d.went.push_back(y);
+        told.update(p2, e, &d);
+        ++moved;
+      } else {
+        told.update(p2, e, nullptr);
+      }
+      ASSERT_EQ(show(told), show(walked)) << "seed " << seed << " step " << step;
+      ASSERT_EQ(stored_index(told), index_of(told)) << "seed " << seed << " step " << step;
+      std::vector<std::pair<Solution::Set, Solution::Set>> all = kept;
+      all.emplace_back(walked, told);
+      for (const auto& [w, t] : all)
+        for (const Term& y : ys) {
+          ASSERT_TRUE(Term::Var::Set::equal(t.dep(y), w.dep(y)))
+              << "seed " << seed << " step " << step;
+          ASSERT_EQ(t.is_independent(y), w.is_independent(y));
+        }
+    }
+  }
+  EXPECT_GT(moved, 60);
+}
+
 TEST_F(SolutionTest, RandomUpdatesKeepAnExactIndex) {
   std::vector<Term> xs;
   for (int i = 0; i < 6; ++i) xs.push_back(var("x" + std::to_string(i)));

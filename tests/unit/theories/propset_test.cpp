@@ -280,6 +280,85 @@ TEST_F(PropsetTest, MemoisedMapsAgreeWithMapOnSharedTerms) {
   }
 }
 
+// The variables of a term once, by index.
+std::set<long> vars_of(const Term& t) {
+  std::set<long> out;
+  Term::iter_once([&out](const Term& y) { out.insert(y.index()); }, t);
+  return out;
+}
+
+// What came and went under a substitution, when var_delta tells it, is
+// what a walk of both sides finds; chains of subsets, whose every rewritten
+// diagram keeps one branch free of variables, are all told.
+TEST_F(PropsetTest, VariableDeltasAgreeWithAWalkOfBothSides) {
+  auto check =
+      [](const std::function<std::optional<Propset::VarDelta>(const Term&, const Term&)>& f,
+         const Term& c, const Term& c1) {
+        std::optional<Propset::VarDelta> d = f(c, c1);
+        if (!d) return false;
+        const std::set<long> v0 = vars_of(c), v1 = vars_of(c1);
+        std::set<long> came, went, got_came, got_went;
+        for (long y : v1)
+          if (!v0.count(y)) came.insert(y);
+        for (long y : v0)
+          if (!v1.count(y)) went.insert(y);
+        for (const Term& y : d->came) EXPECT_TRUE(got_came.insert(y.index()).second);
+        for (const Term& y : d->went) EXPECT_TRUE(got_went.insert(y.index()).second);
+        EXPECT_EQ(got_came, came) << show(c) << " -> " << show(c1);
+        EXPECT_EQ(got_went, went) << show(c) << " -> " << show(c1);
+        return true;
+      };
+  // Rows c(j) = ite(z(j+1), c(j+1), empty) over the last variable, which
+  // is then solved to the next link of the chain.
+  std::vector<Term> zs;
+  for (int i = 0; i < 12; ++i) zs.push_back(Propset::mk_fresh());
+  const Term last = var("s"), next = var("t");
+  std::vector<Term> rows{last};
+  for (int i = 11; i >= 0; --i) rows.push_back(Propset::mk_inter(zs[i], rows.back()));
+  const Term b = Propset::mk_inter(Propset::mk_fresh(), next);
+  auto f = [&](const Term& y) { return Term::eq(y, last) ? b : y; };
+  auto memo = Propset::memo_map(f);
+  auto delta = Propset::var_delta(last, b);
+  for (const Term& c : rows) EXPECT_TRUE(check(delta, c, memo(c))) << show(c);
+
+  std::mt19937 rng(9127);
+  const std::vector<Term> all = decision_vars();
+  SetGen gen{rng, all};
+  int told = 0, untold = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Term> chain{gen.make(3).first};
+    for (int k = 0; k < 6; ++k) {
+      Term t = gen.make(2).first;
+      switch (rng() % 3) {
+        case 0:
+          chain.push_back(Propset::mk_union(chain.back(), t));
+          break;
+        case 1:
+          chain.push_back(Propset::mk_inter(chain.back(), t));
+          break;
+        default:
+          chain.push_back(Propset::mk_ite(t, chain.back(), Propset::mk_empty()));
+      }
+    }
+    // x is a variable (not the term of another theory); b may be a
+    // constant, so that variables other than x vanish.
+    size_t d = rng() % all.size();
+    if (!all[d].is_var()) d = 0;
+    const Term x = all[d];
+    const Term bx =
+        rng() % 4 == 0 ? (rng() % 2 ? Propset::mk_empty() : Propset::mk_full()) : gen.make(2).first;
+    auto g = [&](const Term& y) { return Term::eq(y, x) ? bx : y; };
+    auto rewrite = Propset::memo_map(g);
+    auto dx = Propset::var_delta(x, bx);
+    for (const Term& c : chain) {
+      const Term c1 = rewrite(c);
+      (check(dx, c, c1) ? told : untold)++;
+    }
+  }
+  EXPECT_GT(told, 0);
+  EXPECT_GT(untold, 0);
+}
+
 TEST_F(PropsetTest, RandomEquationsAreSolvedExactly) {
   std::mt19937 rng(20261231);
   const std::vector<Term> all = decision_vars();

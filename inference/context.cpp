@@ -30,12 +30,27 @@ bool Context::eq(const Context& a, const Context& b) {
 
 // ---- Assertion -----------------------------------------------------------------
 
+namespace {
+
+// The generated-name counter for processing a on top of upper: past every
+// generated variable of a as well. An atom may name variables made after the
+// context it is added to (a case split found in a later context of a
+// search, say), and a variable made now must not come out as one of them.
+long counter_for(long upper, const Atom& a) {
+  long k = upper;
+  for (const Term& x : Atom::vars_of(a))
+    if (!Term::Var::is_external(x)) k = std::max(k, x.var().index());
+  return k;
+}
+
+}  // namespace
+
 Context::Status Context::add_unreduced(const Context& s, const Atom& a) {
   const Combine::Config cfg = s.config_of();
   auto [a1, rho] = Combine::simplify(cfg, a);
   if (Atom::is_true(a1)) return Status::valid(rho);
   if (Atom::is_false(a1)) return Status::inconsistent(Jst::dep2(rho, Jst::axiom(a)));
-  Term::Var::k = s.upper_;
+  Term::Var::k = counter_for(s.upper_, a);
   try {
     const long dropped = Arr::T::dropped;
     Combine::Config out = Combine::process(Fact(a1, Jst::dep2(rho, Jst::axiom(a))), cfg);
@@ -68,7 +83,7 @@ Jst Context::explain_valid(const Context& s, const Atom& a, const Jst& rho) {
     const Jst sigma = Jst::dep2(tau, Jst::axiom(na));
     if (Atom::is_false(n1)) return Jst::of_axioms(Jst::axioms_of(sigma).remove(na));
     if (!Atom::is_true(n1)) {
-      Term::Var::k = s.upper_;
+      Term::Var::k = counter_for(s.upper_, na);
       Combine::process(Fact(n1, sigma), cfg);
     }
   } catch (const Jst::Inconsistent& x) {

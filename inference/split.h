@@ -29,7 +29,9 @@
 // a system with no integer solution is refuted by the atoms its rows rest
 // on. A combination whose part over the user's variables has a fractional
 // value and a bounded range is split as a linear form (x - 2z <= -2 or
-// x - 2z >= -1), before any variable.
+// x - 2z >= -1), before any variable. Likewise, integers that lean on the
+// slack of a strict bound held at its value are split on such a form of
+// bounded range (k - j = 2, k - j >= 3 or k - j <= 1) before any of them.
 //
 // Before a context is taken to have a model, every atom of it over integer
 // variables is evaluated in the basic solution: a strict bound or a

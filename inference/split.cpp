@@ -402,10 +402,14 @@ std::optional<Term> user_variable(const Partition& p, const Term& y) {
 // With unbounded, the leaves of the engine's that are integers of unbounded
 // range are eliminated too, so that what is left has a bounded range but
 // for the user's variables. The held variables, when given, are kept like
-// integers: what is left then says how the integers lean on them.
+// integers: what is left then says how the integers lean on them. With
+// bounded_reals, so are the leaves that need not be integers but have a
+// bounded range: what is left is then a combination of integers whose
+// range those leaves bound.
 class Combinations {
  public:
-  Combinations(const Context& s, bool unbounded, const Term::Set* held = nullptr);
+  Combinations(const Context& s, bool unbounded, const Term::Set* held = nullptr,
+               bool bounded_reals = false);
   const std::vector<IntegerRow>& rows() const { return integral_; }
   // The justification of the rows that the sources name.
   Jst jst_of(const Sources& sources) const {
@@ -419,7 +423,8 @@ class Combinations {
   std::vector<IntegerRow> integral_;
 };
 
-Combinations::Combinations(const Context& s, bool unbounded, const Term::Set* held) {
+Combinations::Combinations(const Context& s, bool unbounded, const Term::Set* held,
+                           bool bounded_reals) {
   const Partition& p = s.partition_of();
   const Combine::Config cfg = s.config_of();
   std::map<Term, bool, TermLess> bounded;
@@ -438,6 +443,7 @@ Combinations::Combinations(const Context& s, bool unbounded, const Term::Set* he
   // bounded range.
   auto kept = [&](const Term& x) {
     if (held && held->mem(x)) return true;
+    if (bounded_reals && x.is_var() && !is_int(p, x) && is_bounded(x)) return true;
     if (!x.is_var() || !is_int(p, x)) return false;
     return !unbounded || user_variable(p, x) || is_bounded(x);
   };
@@ -617,8 +623,9 @@ void diseq_splits(const Context& s, const Values& values, Round& round, bool cla
   });
 }
 
-// The rows taken together with the held variables kept: a combination over
-// integers and held variables only whose part over the user's integers has
+// The rows taken together with the held variables and the bounded reals
+// kept: a combination over integers, held variables and bounded reals
+// only whose part over the user's integers has
 // a bounded range and an integer value v in the basic solution is split at
 // v. Branching on one integer of such a row at a time walks along the
 // others for ever where they are unbounded (k = -5 + 5/2·h - w and
@@ -629,7 +636,7 @@ void strict_form_splits(const Context& s, const Values& values, const Term::Set&
                         Round& round) {
   const Combine::Config cfg = s.config_of();
   const Partition& p = s.partition_of();
-  const Combinations combinations(s, true, &held);
+  const Combinations combinations(s, true, &held, true);
   for (const IntegerRow& row : combinations.rows()) {
     if (round.full()) return;
     bool leans = false;
@@ -883,6 +890,7 @@ std::optional<Splits> open(const Context& s, long rounds) {
     return Splits{{Atom::negate(Arith::mk_neg, *a)}};
   const Values values(s);
   if (deep) form_splits(s, Combinations(s, true), values, round);
+  if (deep && round.empty()) form_splits(s, Combinations(s, true, nullptr, true), values, round);
   if (round.empty()) fractional_splits(s, values, round);
   if (!round.empty()) return round.take();
   diseq_splits(s, values, round);

@@ -322,7 +322,10 @@ std::pair<Term, Jst> La::uninterp(const Term& a) {
 }
 
 std::pair<Term, Jst> La::name(const Term& a) {
-  if (a.is_var()) return {a, Jst::dep0()};
+  // A parameter of the integer solver keeps no row when it is solved, so the
+  // partition would go on holding it at no value at all: it is named by a row
+  // instead, which follows the parameter wherever it is solved.
+  if (a.is_var() && !is_fresh_la(a)) return {a, Jst::dep0()};
   auto [b, rho] = replace(a);
   if (auto r = s.inv_opt(b)) return {r->first, Jst::dep2(r->second, rho)};
   std::pair<Term, Jst> k;

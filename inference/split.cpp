@@ -404,10 +404,15 @@ std::optional<Term> user_variable(const Partition& p, const Term& y) {
 // gives a basis of those equations, each scaled to integer coefficients.
 // With unbounded, the leaves of the engine's that are integers of unbounded
 // range are eliminated too, so that what is left has a bounded range but
-// for the user's variables.
+// for the user's variables. The held variables, when given, are kept like
+// integers: what is left then says how the integers lean on them. With
+// bounded_reals, so are the leaves that need not be integers but have a
+// bounded range: what is left is then a combination of integers whose
+// range those leaves bound.
 class Combinations {
  public:
-  Combinations(const Context& s, bool unbounded);
+  Combinations(const Context& s, bool unbounded, const Term::Set* held = nullptr,
+               bool bounded_reals = false);
   const std::vector<IntegerRow>& rows() const { return integral_; }
   // The justification of the rows that the sources name.
   Jst jst_of(const Sources& sources) const {
@@ -421,7 +426,8 @@ class Combinations {
   std::vector<IntegerRow> integral_;
 };
 
-Combinations::Combinations(const Context& s, bool unbounded) {
+Combinations::Combinations(const Context& s, bool unbounded, const Term::Set* held,
+                           bool bounded_reals) {
   const Partition& p = s.partition_of();
   const Combine::Config cfg = s.config_of();
   std::map<Term, bool, TermLess> bounded;
@@ -439,6 +445,8 @@ Combinations::Combinations(const Context& s, bool unbounded) {
   // Kept: integers, and with unbounded only those of the user's or of
   // bounded range.
   auto kept = [&](const Term& x) {
+    if (held && held->mem(x)) return true;
+    if (bounded_reals && x.is_var() && !is_int(p, x) && is_bounded(x)) return true;
     if (!x.is_var() || !is_int(p, x)) return false;
     return !unbounded || user_variable(p, x) || is_bounded(x);
   };
@@ -618,12 +626,57 @@ void diseq_splits(const Context& s, const Values& values, Round& round, bool cla
   });
 }
 
+// The rows taken together with the held variables and the bounded reals
+// kept: a combination over integers, held variables and bounded reals
+// only whose part over the user's integers has
+// a bounded range and an integer value v in the basic solution is split at
+// v. Branching on one integer of such a row at a time walks along the
+// others for ever where they are unbounded (k = -5 + 5/2·h - w and
+// j = -7 + 4·h - w with w unbounded and 0 < h <= 3/10: k = -5, then j = -7,
+// and on), while the form (k - j = 2 - 3/2·h) has no integer in its range
+// but v, which the held variable refutes.
+void strict_form_splits(const Context& s, const Values& values, const Term::Set& held,
+                        Round& round) {
+  const Combine::Config cfg = s.config_of();
+  const Partition& p = s.partition_of();
+  const Combinations combinations(s, true, &held, true);
+  for (const IntegerRow& row : combinations.rows()) {
+    if (round.full()) return;
+    bool leans = false;
+    std::vector<std::pair<Term, Z>> part;
+    Z g = Z::zero();
+    for (const auto& [y, q] : row.a) {
+      if (held.mem(y)) {
+        leans = true;
+      } else if (std::optional<Term> x = user_variable(p, y)) {
+        part.emplace_back(*x, q);
+        g = Z::gcd(g, q);
+      }
+    }
+    if (!leans || part.size() < 2) continue;
+    Term form = Arith::mk_zero();
+    for (const auto& [x, q] : part)
+      form = Arith::mk_add(form, Arith::mk_multq(Q::of_z(Z::divexact(q, g)), x));
+    if (Arith::monomials(form).size() < 2) continue;
+    const std::optional<Q> v = values.of_linear(form);
+    if (!v || !Q::is_integer(*v)) continue;
+    try {
+      Combine::minimize(cfg, form);
+      Combine::maximize(cfg, form);
+    } catch (const La::Unbounded&) {
+      continue;
+    }
+    round.add(trichotomy(form, Arith::mk_num(*v)));
+  }
+}
+
 // An integer variable whose row leans on a real variable that the basic
 // solution puts at the value of one it is kept apart from (a slack of a
 // strict bound, at 0): the integer's value v there is one that the
 // rationals need not leave it, and near it the integer is a fraction. So
-// it is split at v: x = v, x >= v + 1 or x <= v - 1.
-void strict_splits(const Context& s, const Values& values, Round& round) {
+// it is split at v: x = v, x >= v + 1 or x <= v - 1. Deep in a search,
+// forms of such integers are split first.
+void strict_splits(const Context& s, const Values& values, Round& round, bool deep) {
   const Partition& p = s.partition_of();
   Term::Set held;
   p.d_of().map().iter([&](const Term& x, const D::Set& ys) {
@@ -635,6 +688,10 @@ void strict_splits(const Context& s, const Values& values, Round& round) {
     });
   });
   if (held.is_empty()) return;
+  if (deep) {
+    strict_form_splits(s, values, held, round);
+    if (!round.empty()) return;
+  }
   s.eqs_of().la.iter([&](const Fact::Equal& e) {
     if (round.full() || !is_int(p, e.lhs)) return;
     const std::optional<Q> v = values.of(e.lhs);
@@ -836,6 +893,7 @@ std::optional<Splits> open(const Context& s, long rounds) {
     return Splits{{Atom::negate(Arith::mk_neg, *a)}};
   const Values values(s);
   if (deep) form_splits(s, Combinations(s, true), values, round);
+  if (deep && round.empty()) form_splits(s, Combinations(s, true, nullptr, true), values, round);
   if (round.empty()) fractional_splits(s, values, round);
   if (!round.empty()) return round.take();
   diseq_splits(s, values, round);
@@ -847,7 +905,7 @@ std::optional<Splits> open(const Context& s, long rounds) {
   if (!atom_splits(s, values, round)) return std::nullopt;
   diseq_splits(s, values, round, true);
   if (!round.empty()) return round.take();
-  strict_splits(s, values, round);
+  strict_splits(s, values, round, deep);
   if (!round.empty()) return round.take();
   if (!products_hold(s, values)) return std::nullopt;
   // Consequences given up on a budget may hold the contradiction.

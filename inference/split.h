@@ -29,7 +29,12 @@
 // a system with no integer solution is refuted by the atoms its rows rest
 // on. A combination whose part over the user's variables has a fractional
 // value and a bounded range is split as a linear form (x - 2z <= -2 or
-// x - 2z >= -1), before any variable.
+// x - 2z >= -1), before any variable; so is, next, such a combination in
+// which real leaves of bounded range (slacks of bounds) are left standing,
+// which bound the form (i + k = -9/7 - 3/7·s with 0 <= s <= 1/3 gives
+// i + k <= -2 or i + k >= -1). Likewise, integers that lean on the
+// slack of a strict bound held at its value are split on such a form of
+// bounded range (k - j = 2, k - j >= 3 or k - j <= 1) before any of them.
 //
 // Before a context is taken to have a model, every atom of it over integer
 // variables is evaluated in the basic solution: a strict bound or a

@@ -58,6 +58,8 @@ struct T {
   static inline long derived = 0;
   // A new step: re-association may derive kMaxDerived equalities again.
   static void reset() { derived = 0; }
+  // Interpretations and inverses are kept across calls (Can::Memo).
+  static constexpr bool memo = true;
 
   static Th th() { return Sig::th(); }
   static Term map(const std::function<Term(const Term&)>& f, const Term& a) { return M::map(f, a); }

@@ -40,7 +40,49 @@ bool multiplies_products(const Term& t) {
   return found;
 }
 
+bool is_slack(const Term& t) { return t.is_var() && Term::Var::is_slack(t); }
+
+// The entry is a product of two slacks.
+bool of_slacks(const Fact::Equal& e) {
+  if (!Pprod::is_interp(e.rhs)) return false;
+  const std::vector<Term>& f = e.rhs.args();
+  return is_slack(f[0]) && is_slack(f[1]);
+}
+
+// The left variables of the products of two slacks in `set`. The search for
+// such products runs after every step; from the set of the last search the
+// next one is reached through the equations that changed, not by a scan of
+// the whole set.
+struct SlackProducts {
+  bool live = false;
+  Solution::Set set;
+  Term::Var::Set xs;
+};
+
+// Equations compared before the walk of changes gives up for a scan.
+constexpr long kChangesBudget = 4096;
+
 }  // namespace
+
+const Term::Var::Set& slack_products_of(const Solution::Set& s) {
+  static SlackProducts* k = new SlackProducts();  // never destroyed: terms outlive teardown
+  if (k->live && Solution::Set::eq(k->set, s)) return k->xs;
+  Term::Var::Set xs = k->xs;
+  const bool walked =
+      k->live &&
+      Solution::Set::changes(k->set, s, kChangesBudget,
+                             [&xs](const Term& x, const Fact::Equal*, const Fact::Equal* e) {
+                               xs = e && of_slacks(*e) ? xs.add(x) : xs.remove(x);
+                             });
+  if (!walked) {
+    xs = Term::Var::Set();
+    s.iter([&xs](const Fact::Equal& e) {
+      if (of_slacks(e)) xs = xs.add(e.lhs);
+    });
+  }
+  *k = {true, s, xs};
+  return k->xs;
+}
 
 void merge(const Fact::Equal& e) {
   if (Fact::Equal::is_pure(Th::nl, e)) {
@@ -142,13 +184,8 @@ void infer_nonneg() {
   // Only a product of two slacks can show anything, and whether it is one
   // does not change while the entries below are merged: the others are
   // passed over without a look-up in the partition.
-  auto slack = [](const Term& t) { return t.is_var() && Term::Var::is_slack(t); };
   std::vector<Fact::Equal> entries;
-  C::s.iter([&](const Fact::Equal& e) {
-    if (!Pprod::is_interp(e.rhs)) return;
-    const std::vector<Term>& f = e.rhs.args();
-    if (slack(f[0]) && slack(f[1])) entries.push_back(e);
-  });
+  for (const Term& x : slack_products_of(C::s)) entries.push_back(*C::s.lookup(x));
   for (const Fact::Equal& e : entries) {
     auto z = infer(e);
     if (!z) continue;

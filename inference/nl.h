@@ -55,6 +55,9 @@ void merge_nl(const Fact::Equal& e);
 void merge_la(const Fact::Equal& e);
 void propagate(const Fact::Equal& e);
 void dismerge(const Fact::Diseq& d);
+// The left variables of the entries of s that are products of two slacks,
+// in order.
+const Term::Var::Set& slack_products_of(const Solution::Set& s);
 // For every product of two slacks whose variable is not a slack: the
 // variable is merged with a fresh nonnegative slack.
 void infer_nonneg();

@@ -244,6 +244,135 @@ TEST_F(NlTest, ReassociationFindsWhatAWalkOverAllProductsFinds) {
   EXPECT_GT(compared, 50);
 }
 
+// The canonizer keeps interpretations and inverses across calls and drops
+// them where the classes or the set change; the same walks without the memo
+// are the judge. Chains of products defined through each other, variable
+// equalities and equalities of products are asserted step by step; after
+// every step, on the newest state and on states kept from earlier steps,
+// variables are interpreted and products canonized both ways, with the same
+// terms and justifications.
+TEST_F(NlTest, KeptInterpretationsAgreeWithThePlainWalk) {
+  using D = Driver<Nl::Infsys>;
+  std::mt19937 rng(57);
+  auto pick = [&](size_t k) { return static_cast<size_t>(rng() % k); };
+  auto both = [](const D::State& st, const Term& t, bool interpret) {
+    auto run = [&] {
+      return interpret ? Nl::Ops::find(st.p, st.e, t) : Nl::Ops::can(st.p, st.e, t);
+    };
+    Can::Memo::enabled = true;
+    auto [a, ja] = run();
+    Can::Memo::enabled = false;
+    auto [b, jb] = run();
+    Can::Memo::enabled = true;
+    EXPECT_TRUE(Term::eq(a, b)) << show(t) << ": " << show(a) << " vs " << show(b);
+    EXPECT_TRUE(Jst::equal(ja, jb))
+        << show(t) << ": " << Jst::to_string(ja) << " vs " << Jst::to_string(jb);
+  };
+  long kept = 0;
+  for (int round = 0; round < 20; ++round) {
+    SetUp();
+    std::vector<Term> vs{var("c0"), var("c1"), var("c2")};
+    auto any = [&] { return vs[pick(vs.size())]; };
+    std::vector<D::State> states{D::State{Solution::Set(), Partition()}};
+    for (int k = 0; k < 9; ++k) {
+      const D::State& st = states.back();
+      Term xk = var("x" + std::to_string(round) + "_" + std::to_string(k));
+      D::Outcome o;
+      switch (pick(10)) {
+        case 0:
+        case 1:
+          o = D::assert_equal(st, any(), any());
+          break;
+        case 2:
+          o = D::assert_equal(st, Pprod::mk_mult(any(), any()), Pprod::mk_mult(any(), any()));
+          break;
+        default:
+          // Mostly a chain: the newest variable times another.
+          o = D::assert_equal(st, xk, Pprod::mk_mult(vs.back(), any()));
+          vs.push_back(xk);
+          break;
+      }
+      if (o.ok) states.push_back(*o.ok);
+      for (int q = 0; q < 4; ++q) {
+        const D::State& at = pick(3) == 0 ? states[pick(states.size())] : states.back();
+        both(at, any(), true);
+        both(at, Pprod::mk_mult(any(), any()), false);
+        both(at, Pprod::mk_mult(Pprod::mk_mult(any(), any()), any()), false);
+      }
+      kept += Nl::Ops::memo().size();
+    }
+  }
+  // The memo did hold values.
+  EXPECT_GT(kept, 100);
+}
+
+// An inverse kept while a product in it had no name is dropped when the
+// product gets one: c·w with w = a·b is a·(b·c), which names b·c once z =
+// b·c is asserted.
+TEST_F(NlTest, KeptInverseGoesWhenItsProductIsNamed) {
+  // Fresh names, made in this order, so that a < b < c < w as factors.
+  Term a = var("kia"), b = var("kib"), c = var("kic"), w = var("kiw"), z2 = var("kiz");
+  store(w, Mult::make(a, b));
+  store(v, Mult::make(c, w));
+  // v is interpreted as a·(b·c), whose inverse is kept.
+  auto can = [&] { return Nl::Ops::can(Infsys::p, Nl::C::s, v); };
+  ASSERT_TRUE(Term::eq(can().first, Mult::make(a, Mult::make(b, c)))) << show(can().first);
+  store(z2, Mult::make(b, c));
+  auto [kept, tau] = can();
+  Can::Memo::enabled = false;
+  auto [plain, sigma] = can();
+  Can::Memo::enabled = true;
+  EXPECT_TRUE(Term::eq(plain, Mult::make(a, z2))) << show(plain);
+  EXPECT_TRUE(Term::eq(kept, plain)) << show(kept);
+  EXPECT_TRUE(Jst::equal(tau, sigma));
+}
+
+// The products of two slacks are tracked as the set changes; a scan of the
+// whole set is the judge, on the newest set and on sets kept from before.
+TEST_F(NlTest, SlackProductsAreThoseAScanFinds) {
+  std::mt19937 rng(61);
+  auto pick = [&](size_t k) { return static_cast<size_t>(rng() % k); };
+  std::vector<Term> fs;
+  for (int i = 0; i < 4; ++i) fs.push_back(slack());
+  for (int i = 0; i < 3; ++i) fs.push_back(var("f" + std::to_string(i)));
+  auto scan = [](const Solution::Set& s) {
+    std::vector<Term> xs;
+    s.iter([&](const Fact::Equal& e) {
+      if (!Pprod::is_interp(e.rhs)) return;
+      const Term& a = e.rhs.args()[0];
+      const Term& b = e.rhs.args()[1];
+      if (a.is_var() && Term::Var::is_slack(a) && b.is_var() && Term::Var::is_slack(b))
+        xs.push_back(e.lhs);
+    });
+    return xs;
+  };
+  auto tracked = [](const Solution::Set& s) {
+    std::vector<Term> xs;
+    for (const Term& w : Nl::slack_products_of(s)) xs.push_back(w);
+    return xs;
+  };
+  std::vector<Solution::Set> kept{Solution::Set()};
+  long found = 0;
+  for (int k = 0; k < 300; ++k) {
+    Solution::Set s = kept.back();
+    Term l = var("sp" + std::to_string(pick(12)));
+    if (pick(4) == 0) {
+      s.restrict(l);
+    } else {
+      Term t = Mult::make(fs[pick(fs.size())], fs[pick(fs.size())]);
+      if (!s.inv_opt(t)) s.update(Infsys::p, Fact::Equal::make(l, t, Jst()));
+    }
+    kept.push_back(s);
+    const Solution::Set& at = pick(4) == 0 ? kept[pick(kept.size())] : kept.back();
+    std::vector<Term> want = scan(at);
+    std::vector<Term> got = tracked(at);
+    ASSERT_EQ(got.size(), want.size()) << "step " << k;
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(Term::eq(got[i], want[i])) << "step " << k;
+    found += static_cast<long>(want.size());
+  }
+  EXPECT_GT(found, 100);
+}
+
 TEST_F(NlTest, ProductEqualToAFactorSplits) {
   Nl::merge(Fact::Equal::make(x, Mult::make(y, z), Jst()));
   Infsys::p.merge(Fact::Equal::make(x, y, Jst()));

@@ -16,9 +16,6 @@ constexpr long kGenidxStart = 100;
 // also between a symbol made before a reset and its successor.
 unsigned long next_serial = 0;
 
-struct QHash {
-  size_t operator()(const Mpa::Q& q) const { return Mpa::Q::table_hash(q); }
-};
 struct QEq {
   bool operator()(const Mpa::Q& a, const Mpa::Q& b) const { return Mpa::Q::equal(a, b); }
 };
@@ -70,7 +67,7 @@ struct SymTables {
   long genidx = kGenidxStart;
   std::array<Sym, static_cast<size_t>(Sym::Op::Ite) + 1> fixed;
   std::unordered_map<long, Sym> uninterp;  // keyed by the name's index
-  std::unordered_map<Mpa::Q, Sym, QHash, QEq> num, multq;
+  std::unordered_map<Mpa::Q, Sym, Mpa::Q::Hasher, QEq> num, multq;
   std::unordered_map<Bitv, Sym, BitvHash, BitvEq> bv_const;
   std::map<std::pair<long, long>, Sym> conc;
   std::map<std::array<long, 3>, Sym> sub;
@@ -273,7 +270,8 @@ void Sym::Uninterp::pp(Formatter& fmt, const Sym& s) { Name::pp(fmt, get(s)); }
 // Arithmetic.
 
 namespace {
-Sym intern_q(std::unordered_map<Mpa::Q, Sym, QHash, QEq>& table, Sym::Op op, const Mpa::Q& q) {
+Sym intern_q(std::unordered_map<Mpa::Q, Sym, Mpa::Q::Hasher, QEq>& table, Sym::Op op,
+             const Mpa::Q& q) {
   auto it = table.find(q);
   if (it != table.end()) return it->second;
   Sym s = SymTables::wrap(new_node(op, Sym::genidx(), q));

@@ -688,6 +688,13 @@ std::pair<Term, Term> isolate(const Term& y, const Equation& e) {
 
 namespace {
 
+// Each monomial's leaf is greater than the next one's.
+bool strictly_decreasing(std::span<const Term> ms) {
+  for (std::size_t k = 1; k < ms.size(); ++k)
+    if (Term::cmp(leaf_ref(ms[k - 1]), leaf_ref(ms[k])) <= 0) return false;
+  return true;
+}
+
 // c + the monomials of d other than y's. Cut out of a canonical
 // polynomial, they are already in strictly decreasing leaf order: the sum is
 // then put together as it stands, as merging would give it, in one pass
@@ -695,29 +702,15 @@ namespace {
 Term rest_of(const Destructured& d) {
   std::vector<Term> ms(d.before.rbegin(), d.before.rend());
   ms.insert(ms.end(), d.after.begin(), d.after.end());
-  bool ordered = true;
-  for (std::size_t i = 1; ordered && i < ms.size(); ++i)
-    ordered = Term::cmp(variable_of_mono(ms[i - 1]), variable_of_mono(ms[i])) > 0;
-  if (ordered) return mk_polynomial(d.constant, ms);
+  if (strictly_decreasing(ms)) return mk_polynomial(d.constant, ms);
   return mk_addq(d.constant, mk_addl(ms));
 }
-
-}  // namespace
-
-namespace {
 
 // The coefficient of leaf y among the monomials ms (0 when y is not one).
 const Q& coefficient_in(const Term& y, std::span<const Term> ms) {
   for (const Term& m : ms)
     if (Term::eq(leaf_ref(m), y)) return coefficient_ref(m);
   return Q::zero();
-}
-
-// Each monomial's leaf is greater than the next one's.
-bool strictly_decreasing(std::span<const Term> ms) {
-  for (std::size_t k = 1; k < ms.size(); ++k)
-    if (Term::cmp(leaf_ref(ms[k - 1]), leaf_ref(ms[k])) <= 0) return false;
-  return true;
 }
 
 // The symbol that mk_monomial(q, x) makes for a leaf x, made here alone.

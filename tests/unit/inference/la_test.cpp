@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -627,6 +628,29 @@ TEST_F(LaEdgeTest, PrintingTheTableau) {
   EXPECT_EQ(print(La::Tag::R), "{}");
 }
 
+// Asserts the facts into pb in the given order. Every prefix that is not
+// refuted keeps the tableau invariants and a basic solution of what it
+// asserted; some prefix must be refuted, and the facts its refutation cites
+// go to judge.
+void expect_refuted_in_order(Problem& pb, const std::vector<Lin>& facts,
+                             const std::vector<size_t>& order, const std::string& tag,
+                             const std::function<void(const std::vector<Lin>&)>& judge) {
+  for (size_t i = 0; i < order.size(); ++i) {
+    try {
+      pb.assert_lin(facts[order[i]]);
+    } catch (const Jst::Inconsistent& inc) {
+      std::vector<Lin> cited;
+      ASSERT_TRUE(pb.constraints_of(inc.jst(), &cited)) << tag;
+      judge(cited);
+      return;
+    }
+    std::string why = check_invariants(La::s);
+    if (why.empty()) why = check_basic_solution(pb);
+    EXPECT_EQ(why, "") << tag << " after " << i + 1 << " facts";
+  }
+  ADD_FAILURE() << tag << ": no refutation";
+}
+
 // Sets of facts refuted even over the rationals, whose integer solution
 // makes a variable equal to a parameter of the solver alone, a parameter that
 // other rows mention: that tie must stay. Every order and both domains: each
@@ -659,24 +683,11 @@ TEST_F(LaEdgeTest, VariableEqualToAParameterKeepsItsTie) {
         Problem pb(3, d);
         std::string tag = "case " + std::to_string(c) + (d == Dom::Int ? " int" : " real");
         for (size_t i : order) tag += " " + std::to_string(i);
-        bool refuted = false;
-        for (size_t i = 0; i < order.size() && !refuted; ++i) {
-          try {
-            pb.assert_lin(facts[order[i]]);
-          } catch (const Jst::Inconsistent& inc) {
-            refuted = true;
-            std::vector<Lin> cited;
-            ASSERT_TRUE(pb.constraints_of(inc.jst(), &cited)) << tag;
-            if (z3_available()) {
-              EXPECT_EQ(z3_check(pb.script(cited)), Verdict::Unsat) << tag;
-            }
-            break;
+        expect_refuted_in_order(pb, facts, order, tag, [&](const std::vector<Lin>& cited) {
+          if (z3_available()) {
+            EXPECT_EQ(z3_check(pb.script(cited)), Verdict::Unsat) << tag;
           }
-          std::string why = check_invariants(La::s);
-          if (why.empty()) why = check_basic_solution(pb);
-          EXPECT_EQ(why, "") << tag << " after " << i + 1 << " facts";
-        }
-        EXPECT_TRUE(refuted) << tag;
+        });
       } while (std::next_permutation(order.begin(), order.end()));
     }
   }
@@ -725,30 +736,17 @@ TEST_F(LaEdgeTest, StrictBoundSolvedForAParameterStaysStrict) {
         Problem pb(*doms);
         std::string tag = std::string(c.name) + (doms == &mixed ? " mixed" : " real");
         for (size_t i : order) tag += " " + std::to_string(i);
-        bool refuted = false;
-        for (size_t i = 0; i < order.size() && !refuted; ++i) {
-          try {
-            pb.assert_lin(facts[order[i]]);
-          } catch (const Jst::Inconsistent& inc) {
-            refuted = true;
-            std::vector<Lin> cited;
-            ASSERT_TRUE(pb.constraints_of(inc.jst(), &cited)) << tag;
-            unsigned mask = doms == &mixed ? 1u << facts.size() : 0u;
-            for (const Lin& l : cited)
-              for (size_t f = 0; f < facts.size(); ++f)
-                if (l.coef == facts[f].coef && l.c0 == facts[f].c0 && l.op == facts[f].op)
-                  mask |= 1u << f;
-            if (z3_available()) {
-              if (!judged.count(mask)) judged[mask] = z3_check(pb.script(cited));
-              EXPECT_EQ(judged[mask], Verdict::Unsat) << tag;
-            }
-            break;
+        expect_refuted_in_order(pb, facts, order, tag, [&](const std::vector<Lin>& cited) {
+          unsigned mask = doms == &mixed ? 1u << facts.size() : 0u;
+          for (const Lin& l : cited)
+            for (size_t f = 0; f < facts.size(); ++f)
+              if (l.coef == facts[f].coef && l.c0 == facts[f].c0 && l.op == facts[f].op)
+                mask |= 1u << f;
+          if (z3_available()) {
+            if (!judged.count(mask)) judged[mask] = z3_check(pb.script(cited));
+            EXPECT_EQ(judged[mask], Verdict::Unsat) << tag;
           }
-          std::string why = check_invariants(La::s);
-          if (why.empty()) why = check_basic_solution(pb);
-          EXPECT_EQ(why, "") << tag << " after " << i + 1 << " facts";
-        }
-        EXPECT_TRUE(refuted) << tag;
+        });
       } while (std::next_permutation(order.begin(), order.end()));
     }
   }

@@ -352,8 +352,9 @@ TEST_F(ArithSolve, RandomRationalEquations) {
   }
 }
 
-// Isolating y takes one merge of the two sides; it must give what building
-// a - b, cutting y out and scaling the rest gives, node for node: callers
+// Isolating y whose coefficient in a - b is -1 takes one merge of the two
+// sides; like every other isolation it must give what building a - b,
+// cutting y out and scaling the rest gives, node for node: callers
 // tell by node identity what changed. A monomial of the result is the very
 // node of the reference where that is a leaf or a monomial of the left side,
 // and otherwise a node new to both inputs.

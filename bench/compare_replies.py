@@ -8,7 +8,8 @@ queries of the prompt sessions; random sat commands over Boolean
 combinations of atoms), from a generator of reads and writes of arrays, from
 a generator of chains of pairs, list cells and injections (over variables
 or over numerals), from a generator of chains of array writes at numeral
-and variable indices, and from the families of bench/families.py and chains
+and variable indices, from a generator of products of variables and sums
+under equalities, disequalities and bounds, and from the families of bench/families.py and chains
 of set equations and of subsets at small sizes. Every script runs in batch
 mode (a file, or the prompt reading stdin) in both proof modes; assertion
 scripts end with show commands, so that the printed contexts, solution sets
@@ -226,6 +227,37 @@ def write_chain_script(rnd):
     return "\n".join(lines) + f"\n{reads}\nshow.\nshow v.\nshow arr.\nshow la.\n"
 
 
+PRODUCT_VARS = ["x", "y", "z", "u"]
+
+
+def product_term(rnd, depth=0):
+    """A product of variables and sums, a sum of products, or a leaf."""
+    k = rnd.random()
+    if depth >= 2 or k < 0.25:
+        return rnd.choice(PRODUCT_VARS + ["1", "2", "-3", "1/2"])
+    if k < 0.6:
+        return f"{product_term(rnd, depth + 1)} * {product_term(rnd, depth + 1)}"
+    if k < 0.8:
+        return f"({product_term(rnd, depth + 1)} + {product_term(rnd, depth + 1)})"
+    return f"{rnd.choice(['2', '-1', '3/2'])} * ({product_term(rnd, depth + 1)} - {rnd.choice(PRODUCT_VARS)})"
+
+
+def product_atom(gen, rnd):
+    """An equality, a disequality or a bound of a product term and a term."""
+    rel = rnd.choice(["=", "=", "<>", "<", "<=", ">", ">="])
+    rhs = product_term(rnd, 1) if rnd.random() < 0.6 else rnd.choice(PRODUCT_VARS + ["0", "1"])
+    return f"{product_term(rnd)} {rel} {rhs}", ""
+
+
+def product_script(rnd):
+    """Assertions, sat commands and queries over products of variables
+    (chains, products of sums, bounds), then canonical forms, sigma and the
+    solution sets of arithmetic and products."""
+    lines = commands_over(rnd, product_atom)
+    t = product_term(rnd)
+    return "\n".join(lines) + f"\ncan {t}.\nsigma {t}.\nshow.\nshow v.\nshow la.\nshow nl.\n"
+
+
 def set_chain_script(ops, n):
     """s(i+1) = s(i) op t(i), subset and satisfiability queries on the ends
     of the chain, and the solved form before and after closing it."""
@@ -298,10 +330,10 @@ def main():
     rnd = random.Random(args.seed)
     scripts = family_scripts()
     while len(scripts) < args.count:
-        k = len(scripts) % 5
+        k = len(scripts) % 6
         scripts.append(assert_script(rnd) if k == 0 else sat_script(rnd) if k == 1 else
                        array_script(rnd) if k == 2 else chain_script(rnd) if k == 3 else
-                       write_chain_script(rnd))
+                       write_chain_script(rnd) if k == 4 else product_script(rnd))
     diffs = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
         for d in ex.map(lambda p: compare(args.old, args.new, p[0], p[1]), enumerate(scripts)):

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/exc.h"
@@ -56,6 +57,26 @@ Q::Hash<Term>* numerals = nullptr;
 Q::Hash<Term>& numeral_table() {
   KAV_ASSERT(numerals != nullptr && "Arith.init has not run");
   return *numerals;
+}
+
+// ---- The negated variables ------------------------------------------------
+
+// The monomial -x of each variable x negated so far, by index. A difference
+// of two sides negates a whole solved row, and a chain of rows shares its
+// variables: one node for each variable instead of one for each occurrence
+// (x0 < x1 < ... otherwise keeps a new node per slack per step). Only
+// negation shares, unlike mk_monomial (see there): a walk that rebuilds a
+// monomial has changed its leaf, so a shared -y never stands where the
+// walk's own input -x would have been returned as unchanged.
+std::unordered_map<long, Term>* negations = nullptr;
+
+const Term& negation_of_var(const Term& x) {
+  KAV_ASSERT(negations != nullptr && "Arith.init has not run");
+  auto it = negations->find(x.index());
+  if (it == negations->end())
+    it = negations->emplace(x.index(), Term::App::mk_app(Sym::Arith::mk_multq(Q::negone()), {x}))
+             .first;
+  return it->second;
 }
 
 // ---- Merging monomial lists ---------------------------------------------
@@ -167,12 +188,15 @@ Term mk_multq(const Q& q, const Term& a) {
   std::span<const Term> ms = monomials(a);
   std::vector<Term> out;
   out.reserve(ms.size());
-  // A variable with coefficient 1 becomes q·x, and under negation -x
-  // becomes x again: no product to compute.
+  // A variable with coefficient 1 becomes q·x (under negation the one node
+  // kept for -x), and under negation -x becomes x again: no product to
+  // compute.
   std::optional<Sym> scaled;
   const bool negation = Q::equal(q, Q::negone());
   for (const Term& m : ms) {
-    if (m.is_var()) {
+    if (m.is_var() && negation) {
+      out.push_back(negation_of_var(m));
+    } else if (m.is_var()) {
       if (!scaled) scaled = Sym::Arith::mk_multq(q);
       out.push_back(Term::App::mk_app(*scaled, {m}));
     } else if (negation && is_multq(m) && Q::equal(coefficient_ref(m), Q::negone())) {
@@ -899,7 +923,11 @@ Solution combine(const std::vector<Term>& xs, const std::vector<Term>& ts) {
 void init() {
   if (numerals != nullptr) return;
   numerals = new Q::Hash<Term>(53);
-  Tools::add_at_reset([] { numerals->clear(); });
+  negations = new std::unordered_map<long, Term>();
+  Tools::add_at_reset([] {
+    numerals->clear();
+    negations->clear();
+  });
 }
 
 }  // namespace kav::Arith

@@ -31,6 +31,7 @@ class Round {
  public:
   bool full() const { return out_.size() >= kMaxPerRound; }
   bool empty() const { return out_.empty(); }
+  std::size_t size() const { return out_.size(); }
   void add(std::vector<Atom> atoms) {
     if (full()) return;
     long key = Atom::index_of(atoms.front());
@@ -876,10 +877,12 @@ bool products_hold(const Context& s, const Values& values) {
 
 }  // namespace
 
-std::optional<Splits> open(const Context& s, long rounds) {
+std::optional<Splits> open(const Context& s, long rounds, bool* of_arrays) {
   Round round;
   array_splits(s, round);
+  const std::size_t reads = round.size();
   conditional_splits(s, round);
+  if (of_arrays != nullptr) *of_arrays = !round.empty() && round.size() == reads;
   if (!round.empty()) return round.take();
   if (std::optional<Jst> rho = infeasible_row(s)) return Splits{refutation(s, *rho)};
   const bool deep = rounds >= kDeepRound;

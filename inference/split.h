@@ -60,8 +60,12 @@ namespace Split {
 // The disjunctions of atoms still to decide in s: empty when s has a model,
 // none when that cannot be settled. rounds counts the rounds of splits that
 // the search asking has already made; from kDeepRound on, checks that cost
-// more are made too.
-std::optional<std::vector<std::vector<Atom>>> open(const Context& s, long rounds = 0);
+// more are made too. of_arrays, when given, tells whether every split of
+// the round is one of a read over a write: those are over the index terms
+// of the store alone, so a search cannot make them for ever, whereas
+// branching on integers or unfolding conditionals can.
+std::optional<std::vector<std::vector<Atom>>> open(const Context& s, long rounds = 0,
+                                                   bool* of_arrays = nullptr);
 
 // The round from which open looks for integer infeasibility beyond single
 // rows: before it, branching usually ends quicker.

@@ -20,9 +20,11 @@
 //   static void pp(Formatter&, const Context&);
 //   // The disjunctions still to decide before the context has a model:
 //   // empty when none, nothing when that cannot be settled; rounds is the
-//   // number of rounds of splits that the search has asked for so far.
+//   // number of rounds of splits that the search has asked for so far;
+//   // *of_arrays is set when they are all splits of reads over writes.
 //   static std::optional<std::vector<std::vector<Atom>>> splits(const Context&,
-//                                                               long rounds);
+//                                                               long rounds,
+//                                                               bool* of_arrays);
 // The engine's module, PropSat, is the instance over the inference layer's
 // Context.
 //
@@ -45,7 +47,12 @@
 //   engine made up is linked with every atom, since the cone of its
 //   variables says nothing. A search that cannot settle the question, or
 //   that needs more than split_budget rounds of splits, raises
-//   Exc::Incomplete instead of answering.
+//   Exc::Incomplete instead of answering. A round of array splits alone
+//   that offers an atom new to the search counts apart, against
+//   array_split_budget: the atoms of such splits are equalities of index
+//   terms of the store, so there are only so many of them, one round for
+//   each write that a read goes past (a read of a chain of a thousand writes
+//   asks a thousand rounds), while integer splits can go on for ever.
 //
 // Only one search runs at a time; every way out of sat releases the solver.
 #pragma once
@@ -55,6 +62,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -136,8 +144,10 @@ class BasicPropSat {
     return result;
   }
 
-  // Rounds of case splits that one search may ask for.
+  // Rounds of case splits that one search may ask for: of array splits
+  // alone, and of any other.
   static inline long split_budget = 250;
+  static inline long array_split_budget = 10000;
 
   // Solver options for the next search.
   static void set_verbose(bool b) { kavsat_set_verbose(b); }
@@ -258,6 +268,8 @@ class BasicPropSat {
     vartbl.clear();
     var_index.clear();
     split_rounds = 0;
+    array_split_rounds = 0;
+    offered.clear();
     split_buffer.clear();
     split_next = 0;
     made_up.clear();
@@ -518,10 +530,17 @@ class BasicPropSat {
   static long final_check() {
     split_buffer.clear();
     split_next = 0;
-    std::optional<std::vector<std::vector<Atom>>> open = ContextOps::splits(top(), split_rounds);
+    bool of_arrays = false;
+    std::optional<std::vector<std::vector<Atom>>> open =
+        ContextOps::splits(top(), split_rounds + array_split_rounds, &of_arrays);
     if (!open) return -1;
     if (open->empty()) return 0;
-    if (++split_rounds > split_budget) return -1;
+    bool fresh = false;
+    for (const std::vector<Atom>& disjunction : *open)
+      for (const Atom& a : disjunction) fresh = offered.insert(Atom::index_of(a)).second || fresh;
+    if (of_arrays && fresh ? ++array_split_rounds > array_split_budget
+                           : ++split_rounds > split_budget)
+      return -1;
     // An atom whose negation the starting context holds is false on every
     // path: it is left out.
     Atom::Set given = ContextOps::atoms_of(*initial);
@@ -638,10 +657,11 @@ class BasicPropSat {
   static inline Atom::Map<long> atom_to_id_tbl;
   static inline std::vector<std::pair<Name, long>> vartbl;  // in the order met
   static inline Name::Hash<std::size_t> var_index;
-  static inline long split_rounds = 0;
+  static inline long split_rounds = 0, array_split_rounds = 0;
   static inline std::vector<long> split_buffer;
   static inline std::size_t split_next = 0;
   static inline std::unordered_map<long, bool> made_up;  // by atom index
+  static inline std::unordered_set<long> offered;        // atoms split on, by index
 };
 
 // The inference layer's logical contexts, as the search sees them.
@@ -669,8 +689,9 @@ struct EngineContextOps {
     return r;
   }
   static void pp(Formatter& f, const Context& s) { Context::pp(f, s); }
-  static std::optional<std::vector<std::vector<Atom>>> splits(const Context& s, long rounds) {
-    return Split::open(s, rounds);
+  static std::optional<std::vector<std::vector<Atom>>> splits(const Context& s, long rounds,
+                                                              bool* of_arrays) {
+    return Split::open(s, rounds, of_arrays);
   }
 };
 

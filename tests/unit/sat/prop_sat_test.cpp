@@ -174,7 +174,7 @@ struct MockOps {
     Pretty::list(f, Atom::pp, l);
   }
   // The judge decides everything: no case split is ever open.
-  static std::optional<std::vector<std::vector<Atom>>> splits(const Context&, long) {
+  static std::optional<std::vector<std::vector<Atom>>> splits(const Context&, long, bool*) {
     return std::vector<std::vector<Atom>>();
   }
 };

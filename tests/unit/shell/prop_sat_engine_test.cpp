@@ -14,6 +14,7 @@
 #include "tests/support/z3.h"
 #include "tests/unit/inference/context_support.h"
 #include "tests/unit/sat/prop_support.h"
+#include "theories/funarr.h"
 
 namespace kav {
 namespace {
@@ -218,6 +219,61 @@ TEST_F(PropSatEngineTest, SpentSplitBudgetIsIncomplete) {
   EXPECT_FALSE(PropSat::in_use());
   PropSat::split_budget = budget_;
   EXPECT_TRUE(PropSat::sat(Context::empty(), p).has_value());
+}
+
+// A read of a chain of writes goes past one write a round. Those rounds of
+// array splits alone do not spend the budget, which stops branching on
+// integers: with none at all, the reads of a chain of six writes are still
+// decided, and z3 agrees with each answer and with each model.
+TEST_F(PropSatEngineTest, ArraySplitsDoNotSpendTheBudget) {
+  if (!testing::z3_available()) GTEST_SKIP() << "z3 not available";
+  const int n = 6;
+  auto name = [](const char* x, int k) { return var(x + std::to_string(k)); };
+  std::string decls = "(declare-fun |w| () Real)";
+  Context start = Context::empty();
+  for (int k = 0; k <= n; ++k) {
+    decls += "(declare-fun |a" + std::to_string(k) + "| () (Array Real Real))";
+    if (k == n) break;
+    decls += "(declare-fun |j" + std::to_string(k) + "| () Real)(declare-fun |v" +
+             std::to_string(k) + "| () Real)";
+    Context::Status st = Context::add(
+        start, Atom::mk_equal(name("a", k + 1),
+                              Funarr::Flat::mk_update(name("a", k), name("j", k), name("v", k))));
+    ASSERT_EQ(st.kind(), Context::Status::Kind::Ok);
+    start = st.context();
+  }
+  const Term read = Funarr::Flat::mk_select(name("a", n), name("j", 0));
+  std::vector<Atom> apart;
+  for (int k = 1; k < n; ++k) apart.push_back(Atom::mk_diseq(name("j", 0), name("j", k)));
+  std::vector<Atom> unsat = apart;
+  unsat.push_back(Atom::mk_equal(read, var("w")));
+  unsat.push_back(Atom::mk_diseq(var("w"), name("v", 0)));
+  const std::vector<std::vector<Atom>> problems = {
+      {Atom::mk_equal(read, name("v", 0)), apart.front()},
+      {Atom::mk_equal(read, var("w")), Atom::mk_diseq(var("w"), name("v", 0)), apart.front()},
+      unsat};
+  context_test::Smt smt;
+  std::vector<std::string> given;
+  for (const Atom& a : start.ctxt_of()) given.push_back(smt.atom(a));
+  std::vector<std::vector<std::string>> checks;
+  std::vector<std::string> expected;
+  PropSat::split_budget = 0;
+  for (const std::vector<Atom>& atoms : problems) {
+    std::vector<std::string> problem = given;
+    for (const Atom& a : atoms) problem.push_back(smt.atom(a));
+    auto r = PropSat::sat(start, conj(atoms));
+    checks.push_back(problem);
+    expected.push_back(r ? "sat" : "unsat");
+    if (!r) continue;
+    std::vector<std::string> model = given;
+    for (const Atom& a : r->first.literals.elements()) model.push_back(smt.atom(a));
+    checks.push_back(model);
+    expected.push_back("sat");
+  }
+  EXPECT_EQ(expected.front(), "sat");
+  EXPECT_EQ(expected.back(), "unsat");
+  std::vector<std::string> answers = context_test::z3_many(decls, checks);
+  EXPECT_EQ(answers, expected);
 }
 
 // Without justifications, atoms linked only through a ground application or

@@ -43,6 +43,7 @@
 #include "foundation/sys.h"
 #include "foundation/term.h"
 #include "foundation/th.h"
+#include "foundation/tools.h"
 #include "foundation/trace.h"
 #include "foundation/var.h"
 #include "inference/can_memo.h"
@@ -72,9 +73,15 @@ struct Ops {
   // The policy keeps walks in a Memo across calls (`static constexpr bool
   // memo = true;`).
   static constexpr bool kMemo = requires { T::memo; };
+  // Emptied by a reset, which leaves every item it holds stale. Never
+  // destroyed: terms outlive static teardown.
   static Memo& memo() {
-    static Memo m;
-    return m;
+    static Memo* m = [] {
+      auto* fresh = new Memo();
+      Tools::add_at_reset([fresh] { fresh->clear(); });
+      return fresh;
+    }();
+    return *m;
   }
 
   // a is an application all of whose arguments are variables.

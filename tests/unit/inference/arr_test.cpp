@@ -297,6 +297,9 @@ TEST_F(ArrTest, MemoAgreesWithThePlainWalks) {
     for (size_t k = 0; k < plain.size(); ++k) ASSERT_EQ(plain[k], kept[k]) << "seed " << seed;
   }
   EXPECT_GT(Arr::Ops::memo().size(), 0);
+  // A reset leaves every item stale: none is kept past it.
+  Tools::do_at_reset();
+  EXPECT_EQ(Arr::Ops::memo().size(), 0);
 }
 
 }  // namespace

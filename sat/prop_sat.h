@@ -147,7 +147,7 @@ class BasicPropSat {
   // Rounds of case splits that one search may ask for: of array splits
   // alone, and of any other.
   static inline long split_budget = 250;
-  static inline long array_split_budget = 10000;
+  static inline long array_split_budget = 2000;
 
   // Solver options for the next search.
   static void set_verbose(bool b) { kavsat_set_verbose(b); }

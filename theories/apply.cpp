@@ -507,6 +507,9 @@ bool mentions_universal(const Equation& e) {
 Term replace(const Term& y, const Term& by, const Term& a) {
   if (Term::eq(a, y)) return by;
   if (a.is_var() || a.args().empty()) return a;
+  // A variable made after every variable of a does not occur in it (the
+  // fresh variables of extensionality, say): no walk.
+  if (y.is_var() && Term::max_var(a) < y.index()) return a;
   Bound bound;
   std::vector<Term> args = Term::mapl([&](const Term& x) { return replace(y, by, x); }, a.args());
   if (Term::same_list(args, a.args())) return a;

@@ -125,6 +125,12 @@ def cars(n):
     return [f"assert x{i} = car(x{i + 1})." for i in range(n)]
 
 
+def outs(n):
+    """x(i) = outl(x(i+1)): every step rewrites every earlier row, each the
+    projection of the next one's."""
+    return [f"assert x{i} = outl(x{i + 1})." for i in range(n)]
+
+
 def set_chain(ops):
     """s(i+1) = s(i) op t(i) with op cycling through ops, then subset,
     satisfiability and canonical-form queries on the ends of the chain."""
@@ -172,6 +178,7 @@ FAMILIES = {
     "read-write-asserts": (read_write_asserts, 250, 5),
     "pairs": (pairs, 1000, 5),
     "cars": (cars, 1000, 5),
+    "outs": (outs, 125, 4),
     "set-union": (set_chain(["union"]), 25, 4),
     "set-inter": (set_chain(["inter"]), 25, 4),
     "set-mixed": (set_chain(["union", "inter"]), 25, 4),

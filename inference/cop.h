@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "foundation/error.h"
@@ -21,6 +22,12 @@ struct T {
   static Th th() { return Th::cop; }
   static Term map(const std::function<Term(const Term&)>& f, const Term& a) {
     return Coproduct::map(f, a);
+  }
+  // A chain of projections solves each variable to the projection of the
+  // next one's row: a substitution into all of them shares their common
+  // part instead of copying it into every row.
+  static std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
+    return Coproduct::memo_map(std::move(f));
   }
   // Jst::Inconsistent with e's justification when e has no solution.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {

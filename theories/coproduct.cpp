@@ -1,5 +1,7 @@
 #include "theories/coproduct.h"
 
+#include <memory>
+
 #include "foundation/error.h"
 #include "foundation/exc.h"
 #include "foundation/sys.h"
@@ -187,6 +189,13 @@ Term mk_out(long i, const Term& a) {
 
 Term map(const std::function<Term(const Term&)>& f, const Term& a) {
   return TermMap::map(a, is_unary, rebuild, f);
+}
+
+std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
+  auto done = std::make_shared<TermMap::Kept>();
+  return [f = std::move(f), done](const Term& a) {
+    return TermMap::map_kept(a, is_unary, rebuild, f, *done);
+  };
 }
 
 Term apply(const Equation& e, const Term& a) {

@@ -78,6 +78,10 @@ Term mk_out(long i, const Term& a);
 // by f of it, rebuilt in normal form; a itself when nothing changed. A
 // NotFound from f at a subterm makes f apply to the enclosing application.
 Term map(const std::function<Term(const Term&)>& f, const Term& a);
+// map f over many terms in turn, each result as map's: a node that they
+// share is rewritten once, for all of them. f must give the same answer for
+// the same term on every call.
+std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f);
 // a with every maximal non-coproduct subterm eq to x replaced by b.
 Term apply(const Equation& e, const Term& a);
 // The normal form of op applied to args; AssertFailure unless op is a

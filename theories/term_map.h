@@ -18,6 +18,9 @@
 // (a term built by sharing): its result, or its failure, is kept for the
 // rest of the walk, so a shared term costs its distinct nodes. The function
 // must therefore give the same answer for the same leaf within one walk.
+// `map_kept` keeps those results in a `Kept` of the caller's instead, so
+// that walks of many terms with one function (a substitution into every
+// right-hand side that mentions a variable) rewrite a node they share once.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +35,15 @@
 
 namespace kav::TermMap {
 
-// Maps leaf over the leaves of a and rebuilds the nodes (see above).
-// is_node(t) -> bool; rebuild(t, new_args) -> Term; leaf(t) -> Term.
+// The results of the shared nodes finished so far, each kept with its node
+// so that the address stays taken; an empty result is a failure.
+using Kept = std::unordered_map<const void*, std::pair<Term, std::optional<Term>>>;
+
+// Maps leaf over the leaves of a and rebuilds the nodes (see above), with
+// the results of shared nodes kept in done. is_node(t) -> bool;
+// rebuild(t, new_args) -> Term; leaf(t) -> Term.
 template <class IsNode, class Rebuild, class Leaf>
-Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
+Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, Kept& done) {
   struct Frame {
     Term t;
     std::size_t next = 0;
@@ -48,9 +56,6 @@ Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
   std::vector<Frame> stack;
   // The value handed back by the last finished subterm; empty when it failed.
   std::optional<Term> ret;
-  // The results of the shared nodes finished so far, each kept with its node
-  // so that the address stays taken.
-  std::unordered_map<const void*, std::pair<Term, std::optional<Term>>> done;
   auto try_leaf = [&leaf](const Term& t) -> std::optional<Term> {
     try {
       return leaf(t);
@@ -108,6 +113,14 @@ Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
   }
   if (!ret) throw NotFound();
   return std::move(*ret);
+}
+
+// map_kept with the results kept for this walk alone.
+template <class IsNode, class Rebuild, class Leaf>
+Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
+  Kept done;
+  return map_kept(a, std::forward<IsNode>(is_node), std::forward<Rebuild>(rebuild),
+                  std::forward<Leaf>(leaf), done);
 }
 
 }  // namespace kav::TermMap

@@ -93,6 +93,24 @@ TEST_F(CoproductTest, MapRebuildsAndKeepsIdentity) {
   EXPECT_EQ(str(r), "inl(z)");
 }
 
+// Many terms mapped with one memo: each result is eq to map's, and the
+// rewritten form of the node they share is one object, made once.
+TEST_F(CoproductTest, MemoMapRewritesSharedNodesOnce) {
+  using namespace Coproduct;
+  const Term shared = mk_outl(mk_outr(x));
+  const Term rows[] = {mk_outl(shared), mk_inl(mk_outr(shared)), shared, mk_outl(y)};
+  auto replace = [&](const Term& a) { return a.same(x) ? mk_inr(z) : a; };
+  auto memo = memo_map(replace);
+  std::vector<Term> out;
+  for (const Term& r : rows) {
+    out.push_back(memo(r));
+    EXPECT_TRUE(Term::eq(out.back(), map(replace, r))) << str(r);
+  }
+  EXPECT_EQ(str(out[0]), "outl(outl(z))");
+  EXPECT_TRUE(out[3].same(rows[3]));
+  EXPECT_TRUE(out[0].args()[0].same(out[1].args()[0].args()[0]));
+}
+
 TEST_F(CoproductTest, SolverCases) {
   using namespace Coproduct;
   const auto [hi, lo] = Term::orient(x, y);

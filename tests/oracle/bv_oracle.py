@@ -97,12 +97,8 @@ class Gen:
         if k < 2 or depth == 0:
             if same and (k == 1 or depth > 0 or r.random() < 0.6):
                 return ("var", r.choice(same), n)
-            if depth == 0:
-                wider = [x for x, w in self.widths.items() if w > n]
-                if wider and r.random() < 0.6:
-                    x = r.choice(wider)
-                    i = r.randint(0, self.widths[x] - n)
-                    return ("sub", ("var", x, self.widths[x]), i, i + n - 1, n)
+            if depth == 0 and r.random() < 0.7:
+                return self.var_sub(n)
             return self.const(n)
         if k < 4 and same:
             return ("var", r.choice(same), n)
@@ -114,10 +110,35 @@ class Gen:
         i = r.randint(0, big - n)
         return ("sub", self.term(big, depth - 1), i, i + n - 1, n)
 
+    def var_sub(self, n):
+        """A variable of width n or an extraction of width n of a variable."""
+        r = self.r
+        fit = [x for x, w in self.widths.items() if w >= n]
+        if not fit:
+            return self.const(n)
+        x = r.choice(fit)
+        i = r.randint(0, self.widths[x] - n)
+        v = ("var", x, self.widths[x])
+        return v if self.widths[x] == n else ("sub", v, i, i + n - 1, n)
+
     def atom(self):
         r = self.r
-        n = r.choice(sorted(set(self.widths.values())) + [1, 2])
         rel = r.choice(["=", "=", "<>"])
+        k = r.randrange(4)
+        if k == 0:
+            # Two stretches of one vector, or of two: periodic solutions.
+            x = r.choice(sorted(self.widths))
+            n = r.randint(1, self.widths[x])
+            return (rel, self.var_sub(n), self.var_sub(n))
+        if k == 1:
+            # A vector against pieces of itself.
+            x = r.choice(sorted(self.widths))
+            n = self.widths[x]
+            if n >= 2:
+                m = r.randint(1, n - 1)
+                a, b = self.var_sub(m), self.var_sub(n - m)
+                return (rel, ("var", x, n), ("conc", a, b, n) if r.random() < 0.5 else ("conc", b, a, n))
+        n = r.choice(sorted(set(self.widths.values())) + [1, 2])
         return (rel, self.term(n, r.randint(0, 2)), self.term(n, r.randint(0, 2)))
 
 
@@ -238,7 +259,7 @@ def literal_rels(smt):
 
 
 def run_one(kav, rnd, index, tally):
-    widths = {x: rnd.randint(1, 4) for x in rnd.sample(NAMES, rnd.randint(2, 4))}
+    widths = {x: rnd.randint(1, 6) for x in rnd.sample(NAMES, rnd.randint(2, 4))}
     gen = Gen(rnd, widths)
     commands = []
     for _ in range(rnd.randint(3, 10)):

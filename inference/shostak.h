@@ -159,6 +159,12 @@ class Make {
   // Records the solved equation e of a fresh variable that an earlier solve
   // made, which may be known outside the store.
   static void keep_fresh(const Fact::Equal& e);
+  // Jst::Inconsistent when the store makes the sides of a disequality of
+  // the partition equal that has a fresh variable as a side. Such a
+  // disequality is not checked again when the store comes to give the other
+  // side that fresh variable as its right-hand side, since an equation with
+  // a fresh variable on the right is no variable equality of the partition.
+  static void recheck_fresh_diseqs();
   // Replaces x by b (e = (x, b, rho)) in every right-hand side holding x.
   static void fuse1(const Fact::Equal& e);
   // v has an equation or occurs in some right-hand side.
@@ -288,6 +294,18 @@ void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
     }
     if (!fresh) update(e);
   }
+  if constexpr (HasTransient<Sh>) recheck_fresh_diseqs();
+}
+
+template <class Sh>
+void Make<Sh>::recheck_fresh_diseqs() {
+  Infsys::p.d_of().map().iter([](const Term& x, const D::Set& ys) {
+    if (!Term::Var::is_fresh(Sh::th(), x)) return;
+    ys.iter([&x](const D::Set::Elt& yr) {
+      if (auto rho = diseq_is_falsified(Fact::Diseq::make(x, yr.first, yr.second)))
+        throw Jst::Inconsistent(*rho);
+    });
+  });
 }
 
 template <class Sh>
@@ -339,6 +357,7 @@ void Make<Sh>::propagate(const Fact::Equal& e) {
       compose(sl);
     }
   }
+  if constexpr (HasTransient<Sh>) recheck_fresh_diseqs();
 }
 
 template <class Sh>

@@ -44,6 +44,9 @@ struct T {
   // dropping the equation that a later solve gives them would lose what
   // it says about those.
   static bool transient(const Term& x) { return Bitvector::is_fresh(x); }
+  // Canonical terms with the same value; the canonical form does not join
+  // every pair of adjacent extractions of one vector.
+  static bool same(const Term& a, const Term& b) { return Bitvector::same_bits(a, b); }
   // No case split: NotFound.
   [[noreturn]] static Clause disjunction(const Fact::Equal&) { throw NotFound(); }
 };

@@ -160,11 +160,11 @@ class Make {
   // made, which may be known outside the store.
   static void keep_fresh(const Fact::Equal& e);
   // Jst::Inconsistent when the store makes the sides of a disequality of
-  // the partition equal that has a fresh variable as a side. Such a
-  // disequality is not checked again when the store comes to give the other
-  // side that fresh variable as its right-hand side, since an equation with
-  // a fresh variable on the right is no variable equality of the partition.
-  static void recheck_fresh_diseqs();
+  // the partition equal. The partition learns of no such equality when the
+  // store gives one side a fresh variable of the other as its right-hand
+  // side (an equation, not a variable equality), nor when the two
+  // right-hand sides have the same bits but not the same form.
+  static void recheck_diseqs();
   // Replaces x by b (e = (x, b, rho)) in every right-hand side holding x.
   static void fuse1(const Fact::Equal& e);
   // v has an equation or occurs in some right-hand side.
@@ -294,14 +294,14 @@ void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
     }
     if (!fresh) update(e);
   }
-  if constexpr (HasTransient<Sh>) recheck_fresh_diseqs();
+  if constexpr (HasTransient<Sh>) recheck_diseqs();
 }
 
 template <class Sh>
-void Make<Sh>::recheck_fresh_diseqs() {
+void Make<Sh>::recheck_diseqs() {
   Infsys::p.d_of().map().iter([](const Term& x, const D::Set& ys) {
-    if (!Term::Var::is_fresh(Sh::th(), x)) return;
     ys.iter([&x](const D::Set::Elt& yr) {
+      if (Term::cmp(x, yr.first) < 0) return;
       if (auto rho = diseq_is_falsified(Fact::Diseq::make(x, yr.first, yr.second)))
         throw Jst::Inconsistent(*rho);
     });
@@ -357,7 +357,7 @@ void Make<Sh>::propagate(const Fact::Equal& e) {
       compose(sl);
     }
   }
-  if constexpr (HasTransient<Sh>) recheck_fresh_diseqs();
+  if constexpr (HasTransient<Sh>) recheck_diseqs();
 }
 
 template <class Sh>
@@ -365,6 +365,8 @@ std::optional<Jst> Make<Sh>::diseq_is_falsified(const Fact::Diseq& d) {
   if (s.is_empty()) return std::nullopt;
   Fact::Diseq d1 = Fact::Diseq::map(can, d);
   if (Term::eq(d1.lhs, d1.rhs)) return d1.rho;
+  if constexpr (HasTransient<Sh>)
+    if (Sh::same(d1.lhs, d1.rhs)) return d1.rho;
   return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "foundation/exc.h"
+#include "foundation/jst.h"
 #include "foundation/term.h"
 #include "foundation/th.h"
 #include "inference/clause.h"
@@ -23,13 +25,28 @@ struct T {
     return Bitvector::map(f, a);
   }
   // Jst::Inconsistent with e's justification when e has no solution.
+  // The pairs keep the solver's orientation: it puts a fresh variable on
+  // the right of a variable, and turning such a pair round would make its
+  // fresh variable the left side of several equations of one solved form.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {
-    return Shostak::solve_with(
-        [](const Term& a, const Term& b) {
-          return Bitvector::solve({a, b});
-        },
-        e);
+    std::vector<Fact::Equal> out;
+    try {
+      for (const auto& [x, t] : Bitvector::solve({e.lhs, e.rhs}))
+        out.push_back(Fact::Equal{x, t, e.rho});
+    } catch (const Exc::Inconsistent&) {
+      throw Jst::Inconsistent(e.rho);
+    }
+    return out;
   }
+  // Only the fresh variables of the last solve. Those of earlier solves may
+  // have become members of a class of the partition (after x = y[0:0]
+  // canonizes to x = v with v fresh, say) or sides of a disequality, and
+  // dropping the equation that a later solve gives them would lose what
+  // it says about those.
+  static bool transient(const Term& x) { return Bitvector::is_fresh(x); }
+  // Canonical terms with the same value; the canonical form does not join
+  // every pair of adjacent extractions of one vector.
+  static bool same(const Term& a, const Term& b) { return Bitvector::same_bits(a, b); }
   // No case split: NotFound.
   [[noreturn]] static Clause disjunction(const Fact::Equal&) { throw NotFound(); }
 };

@@ -77,6 +77,18 @@ concept HasVarDelta = requires(const Term& t) {
   { Sh::var_delta(t, t)(t, t) } -> std::convertible_to<std::optional<Solution::Set::Delta>>;
 };
 
+// and
+//   static bool transient(const Term& x);
+//       x is a fresh variable of the solve that gave the equations being
+//       composed, so that nothing outside them mentions it and its own
+//       equation need not be kept. Without it every fresh variable of the
+//       theory counts as such, which holds when the solver's fresh variables
+//       never reach the partition or another store.
+template <class Sh>
+concept HasTransient = requires(const Term& t) {
+  { Sh::transient(t) } -> std::convertible_to<bool>;
+};
+
 template <class Sh>
 class Make {
  public:
@@ -144,6 +156,15 @@ class Make {
   static void process(const Fact::Equal& e);
   // Substitutes the solved equations sl into the store, then adds them.
   static void compose(const std::vector<Fact::Equal>& sl);
+  // Records the solved equation e of a fresh variable that an earlier solve
+  // made, which may be known outside the store.
+  static void keep_fresh(const Fact::Equal& e);
+  // Jst::Inconsistent when the store makes the sides of a disequality of
+  // the partition equal. The partition learns of no such equality when the
+  // store gives one side a fresh variable of the other as its right-hand
+  // side (an equation, not a variable equality), nor when the two
+  // right-hand sides have the same bits but not the same form.
+  static void recheck_diseqs();
   // Replaces x by b (e = (x, b, rho)) in every right-hand side holding x.
   static void fuse1(const Fact::Equal& e);
   // v has an equation or occurs in some right-hand side.
@@ -263,8 +284,44 @@ void Make<Sh>::fuse1(const Fact::Equal& e) {
 template <class Sh>
 void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
   for (const Fact::Equal& e : sl) fuse1(e);
-  for (const Fact::Equal& e : sl)
-    if (!Term::Var::is_fresh(Sh::th(), e.lhs)) update(e);
+  for (const Fact::Equal& e : sl) {
+    const bool fresh = Term::Var::is_fresh(Sh::th(), e.lhs);
+    if constexpr (HasTransient<Sh>) {
+      if (fresh && !Sh::transient(e.lhs)) {
+        keep_fresh(e);
+        continue;
+      }
+    }
+    if (!fresh) update(e);
+  }
+  if constexpr (HasTransient<Sh>) recheck_diseqs();
+}
+
+template <class Sh>
+void Make<Sh>::recheck_diseqs() {
+  Infsys::p.d_of().map().iter([](const Term& x, const D::Set& ys) {
+    ys.iter([&x](const D::Set::Elt& yr) {
+      if (Term::cmp(x, yr.first) < 0) return;
+      if (auto rho = diseq_is_falsified(Fact::Diseq::make(x, yr.first, yr.second)))
+        throw Jst::Inconsistent(*rho);
+    });
+  });
+}
+
+template <class Sh>
+void Make<Sh>::keep_fresh(const Fact::Equal& e) {
+  // The store does not relate two fresh variables with one right-hand side,
+  // nor a fresh variable with a variable, so those become equalities of the
+  // partition here.
+  auto is_fresh = [](const Term& t) { return Term::Var::is_fresh(Sh::th(), t); };
+  if (e.rhs.is_var()) {
+    Infsys::p.merge(e);
+    return;
+  }
+  if (auto found = s.inv_opt(e.rhs);
+      found && is_fresh(found->first) && !Term::eq(found->first, e.lhs))
+    Infsys::p.merge(Fact::Equal::make(e.lhs, found->first, Jst::dep2(e.rho, found->second)));
+  update(e);
 }
 
 template <class Sh>
@@ -300,6 +357,7 @@ void Make<Sh>::propagate(const Fact::Equal& e) {
       compose(sl);
     }
   }
+  if constexpr (HasTransient<Sh>) recheck_diseqs();
 }
 
 template <class Sh>
@@ -307,6 +365,8 @@ std::optional<Jst> Make<Sh>::diseq_is_falsified(const Fact::Diseq& d) {
   if (s.is_empty()) return std::nullopt;
   Fact::Diseq d1 = Fact::Diseq::map(can, d);
   if (Term::eq(d1.lhs, d1.rhs)) return d1.rho;
+  if constexpr (HasTransient<Sh>)
+    if (Sh::same(d1.lhs, d1.rhs)) return d1.rho;
   return std::nullopt;
 }
 

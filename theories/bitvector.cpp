@@ -320,6 +320,67 @@ bool is_fresh(const Term& x) {
   return std::any_of(fresh.begin(), fresh.end(), [&x](const Term& f) { return Term::eq(f, x); });
 }
 
+namespace {
+
+// A stretch of bits: positions lo..hi of a leaf, or constant bits (leaf
+// null).
+struct Run {
+  Term leaf;
+  long lo, hi;
+  Bitv bits;
+};
+
+// The runs of a (width w), low positions first, with adjacent stretches of
+// one leaf and adjacent constants joined.
+std::vector<Run> runs(const Term& a, long w) {
+  std::vector<Run> out;
+  for (Piece& p : pieces(a, w)) {
+    Run r;
+    if (is_const_app(p.t)) {
+      r = {Term(), 0, 0, d_const(p.t)};
+    } else if (is_sub_app(p.t)) {
+      auto [n, i, j] = Sym::Bv::d_sub(p.t.sym());
+      (void)n;
+      r = {p.t.args()[0], i, j, Bitv()};
+    } else {
+      r = {p.t, 0, p.w - 1, Bitv()};
+    }
+    if (!out.empty()) {
+      Run& last = out.back();
+      if (last.leaf.is_null() && r.leaf.is_null()) {
+        last.bits = Bitv::append(last.bits, r.bits);
+        continue;
+      }
+      if (!last.leaf.is_null() && !r.leaf.is_null() && last.hi + 1 == r.lo &&
+          Term::eq(last.leaf, r.leaf)) {
+        last.hi = r.hi;
+        continue;
+      }
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool same_bits(const Term& a, const Term& b) {
+  if (Term::eq(a, b)) return true;
+  std::optional<long> wa = width(a), wb = width(b);
+  if (!wa || !wb || *wa != *wb) return false;
+  std::vector<Run> ra = runs(a, *wa), rb = runs(b, *wb);
+  if (ra.size() != rb.size()) return false;
+  for (size_t k = 0; k < ra.size(); ++k) {
+    const Run& x = ra[k];
+    const Run& y = rb[k];
+    if (x.leaf.is_null() != y.leaf.is_null()) return false;
+    if (x.leaf.is_null() ? !Bitv::equal(x.bits, y.bits)
+                         : !(Term::eq(x.leaf, y.leaf) && x.lo == y.lo && x.hi == y.hi))
+      return false;
+  }
+  return true;
+}
+
 // Numbers.
 
 namespace {

@@ -111,6 +111,12 @@ Term mk_fresh(long n);
 // x is one of fresh.
 bool is_fresh(const Term& x);
 
+// a and b have the same bits at every position for every value of their
+// leaves. Term::eq of canonical terms says so too, except where the
+// canonical form leaves adjacent extractions of one vector apart
+// ((y ++ x[0..1]) ++ x[2..3] against y ++ x[0..3], say).
+bool same_bits(const Term& a, const Term& b);
+
 // Numbers. Vectors of any width are supported: the integers are exact.
 
 // The integer whose binary digits are the bits of c, bit 0 the least

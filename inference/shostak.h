@@ -154,7 +154,8 @@ class Make {
   // Solves e and composes the solution; an equation the solver cannot
   // handle merges the names of its sides in the partition.
   static void process(const Fact::Equal& e);
-  // Substitutes the solved equations sl into the store, then adds them.
+  // Substitutes the solved equations sl into the store, then adds them but
+  // those of fresh variables that the partition does not know.
   static void compose(const std::vector<Fact::Equal>& sl);
   // Records the solved equation e of a fresh variable that an earlier solve
   // made, which may be known outside the store.
@@ -167,6 +168,14 @@ class Make {
   static void recheck_diseqs();
   // Replaces x by b (e = (x, b, rho)) in every right-hand side holding x.
   static void fuse1(const Fact::Equal& e);
+  // x shares its class with other variables or is disequal to one. A fresh
+  // variable of an earlier solution may have become such a variable: it
+  // then stands for its class, and its solution must be kept, unlike that
+  // of a fresh variable that nothing else knows.
+  static bool in_partition(const Term& x) {
+    if (!Infsys::p.is_canonical(x) || !Infsys::p.diseqs(x).is_empty()) return true;
+    return Infsys::p.fold([](const Fact::Equal&, bool) { return true; }, x, false);
+  }
   // v has an equation or occurs in some right-hand side.
   static bool occurs(const Term& v) { return s.is_dependent(v) || s.is_independent(v); }
   // The justification of the equality of the canonical forms of d's sides,
@@ -292,7 +301,7 @@ void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
         continue;
       }
     }
-    if (!fresh) update(e);
+    if (!fresh || in_partition(e.lhs)) update(e);
   }
   if constexpr (HasTransient<Sh>) recheck_diseqs();
 }

@@ -117,11 +117,11 @@ class Gen:
 TOKEN = re.compile(r"\s*(<>|>=0|>0|[-]?\d+/\d+|[-]?\d+|[A-Za-z_][A-Za-z0-9_!']*|\{real\}|\{int\}|[{}(),+*=])")
 
 
-def tokens(s):
+def tokens(s, token=TOKEN):
     pos, out = 0, []
     s = s.strip()
     while pos < len(s):
-        m = TOKEN.match(s, pos)
+        m = token.match(s, pos)
         if not m:
             raise ValueError(f"cannot read justification at {s[pos:]!r}")
         out.append(m.group(1))

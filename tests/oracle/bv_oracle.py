@@ -40,6 +40,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from assert_oracle import JstParser, tokens  # noqa: E402
 from sat_oracle import PVARS, formula, model_atoms  # noqa: E402
 
 NAMES = ["x", "y", "z", "w"]
@@ -166,7 +167,7 @@ TOKEN = re.compile(r"\s*(\{bitvector\[\d+\]\}|0b[01]*|\[\d+:\d+\]|<>|\+\+|[A-Za-
                    r"|[{}(),=])")
 
 
-class BvParser:
+class BvParser(JstParser):
     """Reads printed atoms back as SMT-LIB; widths found on the way (of
     variables the script did not declare, such as fresh ones) are added to
     widths."""
@@ -174,34 +175,7 @@ class BvParser:
     widths = {}
 
     def __init__(self, s):
-        self.t, self.i, pos, s = [], 0, 0, s.strip()
-        while pos < len(s):
-            m = TOKEN.match(s, pos)
-            if not m:
-                raise ValueError(f"cannot read atoms at {s[pos:]!r}")
-            self.t.append(m.group(1))
-            pos = m.end()
-
-    def peek(self):
-        return self.t[self.i] if self.i < len(self.t) else None
-
-    def take(self, want=None):
-        tok = self.peek()
-        if tok is None or (want is not None and tok != want):
-            raise ValueError(f"expected {want!r}, got {tok!r} in {self.t}")
-        self.i += 1
-        return tok
-
-    def atoms(self):
-        self.take("{")
-        out = []
-        if self.peek() != "}":
-            out.append(self.atom())
-            while self.peek() == ",":
-                self.take()
-                out.append(self.atom())
-        self.take("}")
-        return out
+        self.t, self.i = tokens(s, TOKEN), 0
 
     def atom(self):
         if self.peek() in ("tt", "ff"):

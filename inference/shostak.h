@@ -174,7 +174,7 @@ class Make {
   // of a fresh variable that nothing else knows.
   static bool in_partition(const Term& x) {
     if (!Infsys::p.is_canonical(x) || !Infsys::p.diseqs(x).is_empty()) return true;
-    return Infsys::p.fold([](const Fact::Equal&, bool) { return true; }, x, false);
+    return !Infsys::p.v_of().inv(x).is_empty();
   }
   // v has an equation or occurs in some right-hand side.
   static bool occurs(const Term& v) { return s.is_dependent(v) || s.is_independent(v); }

@@ -401,27 +401,40 @@ Term::Subst::t solve(const std::pair<Term, Term>& e) {
   // for the top variable x of d = ite(x, p, n), which then needs
   // not n <= x <= p, and goes on with p union n, free of x.
   Term d = mk_ite(e.first, e.second, mk_compl(e.second));
-  Term::Subst::t sl;
+  // The rounds' solutions in order: each is over variables that order after
+  // its own, some of them solved by later rounds.
+  std::vector<std::pair<Term, Term>> rounds;
   for (;;) {
     Sys::check_break();
     if (is_empty(d)) throw Exc::Inconsistent();
-    if (is_full(d)) return sl;
-    if (is_node(d)) {
-      auto [x, p, n] = d_ite(d);
-      Term rest = mk_ite(p, mk_full(), n);
-      Term z = mk_fresh();
-      Term t = mk_ite(p, mk_ite(n, z, mk_full()), mk_empty());
-      // The earlier solutions share their sub-diagrams: one table for all.
-      auto rewrite = memo_map([&x, &t](const Term& y) { return Term::eq(y, x) ? t : y; });
-      sl = Term::Subst::compose(
-          [&rewrite](const std::pair<Term, Term>&, const Term& u) { return rewrite(u); }, {x, t},
-          sl);
-      d = std::move(rest);
-      continue;
-    }
-    if (!is_set_app(d)) return Term::Subst::compose(Propset::apply, {d, mk_full()}, sl);
-    throw Failure("Ill-formed propositional set term");
+    if (is_full(d) || !is_node(d)) break;
+    auto [x, p, n] = d_ite(d);
+    Term rest = mk_ite(p, mk_full(), n);
+    Term z = mk_fresh();
+    rounds.emplace_back(x, mk_ite(p, mk_ite(n, z, mk_full()), mk_empty()));
+    d = std::move(rest);
   }
+  if (!is_full(d)) {
+    if (is_set_app(d)) throw Failure("Ill-formed propositional set term");
+    rounds.emplace_back(d, mk_full());
+  }
+  // Substituting back from the last round frees every solution of the
+  // variables solved after it, in one pass over the shared sub-diagrams: the
+  // same diagrams as substituting each round into all earlier solutions.
+  std::unordered_map<Term, Term, Term::Hasher, Term::EqFn> solved;
+  auto rewrite = memo_map([&solved](const Term& y) {
+    auto it = solved.find(y);
+    return it == solved.end() ? y : it->second;
+  });
+  Term::Subst::t sl;
+  sl.reserve(rounds.size());
+  for (size_t i = rounds.size(); i-- > 0;) {
+    Sys::check_break();
+    Term t = rewrite(rounds[i].second);
+    solved.emplace(rounds[i].first, t);
+    sl.emplace_back(rounds[i].first, std::move(t));
+  }
+  return sl;
 }
 
 void init() {

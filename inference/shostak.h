@@ -346,7 +346,25 @@ void Make<Sh>::propagate(const Fact::Equal& e) {
   for (const Term& m : {e.lhs, e.rhs}) {
     auto [r, tau] = Infsys::p.find(m);
     if (Term::eq(r, m)) continue;
-    auto [b, beta] = can(r);
+    std::pair<Term, Jst> c = can(r);
+    if (Term::occurs(m, c.first)) {
+      // r's right side holds m (which has no equation of its own, the
+      // store being solved): m = b is then no solved equation but one to
+      // solve, and putting b for m would drop it (x = inl(y) and y = x
+      // would leave y unconstrained). Its solution rids the store of m or
+      // gives m an equation, which the steps below move to r.
+      std::vector<Fact::Equal> sl;
+      try {
+        sl = Sh::solve(Fact::Equal::make(m, c.first, Jst::dep2(tau, c.second)));
+      } catch (const Exc::Incomplete&) {
+        // m and r already are one class; the store keeps r's equation
+        // over m as it is.
+        continue;
+      }
+      compose(sl);
+      c = can(r);
+    }
+    const auto& [b, beta] = c;
     const Jst rho = Jst::dep2(tau, beta);
     fuse1(Fact::Equal{m, b, rho});
     if (const Fact::Equal* em = s.lookup(m)) {

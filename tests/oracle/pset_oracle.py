@@ -224,23 +224,18 @@ class Z3:
     """One z3 process answers every query of a run, each in a scope of its
     own: starting z3 costs more than most queries."""
 
-    def __init__(self):
+    def __init__(self, logic="QF_BV"):
         self.p = None
+        self.logic = logic
 
-    def check(self, lines, names):
-        """z3's verdict on the conjunction of lines, sets of w bits."""
-        query = " ".join(lines)
-        w = max(8, 1 + query.count("(= ") + query.count("(distinct "))
-        script = ["(push)"]
-        script += [f"(declare-fun s_{x} () (_ BitVec {w}))" for x in sorted(names)]
-        script += [f"(declare-fun b_{p} () Bool)" for p in PVARS]
-        script += [f"(define-fun empty () (_ BitVec {w}) (_ bv0 {w}))",
-                   f"(define-fun full () (_ BitVec {w}) (bvnot empty))"]
-        script += [f"(assert {a})" for a in lines] + ["(check-sat)", "(pop)", ""]
+    def ask(self, script):
+        """z3's verdict on the declarations and assertions of script (a list
+        of lines without check-sat), in a scope that is popped after it."""
+        script = ["(push)"] + script + ["(check-sat)", "(pop)", ""]
         if self.p is None:
             self.p = subprocess.Popen(["z3", "-in", "-t:20000"], stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, text=True)
-            self.p.stdin.write("(set-logic QF_BV)\n")
+            self.p.stdin.write(f"(set-logic {self.logic})\n")
         self.p.stdin.write("\n".join(script))
         self.p.stdin.flush()
         answer = self.p.stdout.readline().strip()
@@ -250,6 +245,17 @@ class Z3:
             self.p = None
             raise ValueError(f"z3 answers {answer!r} to {' '.join(script)}")
         return answer
+
+    def check(self, lines, names):
+        """z3's verdict on the conjunction of lines, sets of w bits."""
+        query = " ".join(lines)
+        w = max(8, 1 + query.count("(= ") + query.count("(distinct "))
+        script = [f"(declare-fun s_{x} () (_ BitVec {w}))" for x in sorted(names)]
+        script += [f"(declare-fun b_{p} () Bool)" for p in PVARS]
+        script += [f"(define-fun empty () (_ BitVec {w}) (_ bv0 {w}))",
+                   f"(define-fun full () (_ BitVec {w}) (bvnot empty))"]
+        script += [f"(assert {a})" for a in lines]
+        return self.ask(script)
 
 
 z3 = Z3()

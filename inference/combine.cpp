@@ -202,6 +202,16 @@ std::pair<Term, Jst> can_app(const Config& cfg, Frame& fr, Can::Ops<Arr::T>::Inv
     cs.push_back(std::move(c));
   }
   Term r = changed ? sigma(fr.t.sym(), cs) : fr.t;
+  // A projection of a solved form can be a fresh variable of the theory
+  // (car of x = cons(k1, k2) is k1), which the store may hold as the value
+  // of a variable, y = k1. The partition does not know k1, so y must name
+  // it here, or the congruence of f(y) and f(car(x)) is lost.
+  if (i != Th::la && r.is_var() && Term::Var::is_fresh(i, r)) {
+    if (auto found = cfg.e.generic(i).inv_opt(r)) {
+      auto [y, tau] = cfg.p.find(found->first);
+      return {y, Jst::dep3(rho, found->second, tau)};
+    }
+  }
   auto [s, sig] = inverse(cfg.e, cfg.p, r, arr);
   return {s, Jst::dep2(rho, sig)};
 }

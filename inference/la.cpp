@@ -182,6 +182,14 @@ std::pair<Term, Jst> La::inv(const Term& a) {
 }
 
 void La::update(const Eqn& e) {
+  // A fresh variable of another theory (the value of a projection, say) is
+  // a variable of the partition here, as la keeps only its own parameters
+  // as right-hand sides: the theory that made it must learn the equality.
+  if (e.rhs.is_var() && Var::is_some_fresh(e.rhs.var()) && !is_fresh_la(e.rhs)) {
+    Infsys::p.merge(e);
+    restrict(e.lhs);
+    return;
+  }
   s.update(Infsys::p, e);
   if (is_zero_row(e)) do_infer = true;
 }

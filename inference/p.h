@@ -30,6 +30,14 @@ struct T {
         },
         e);
   }
+  // Only the fresh variables of the last solve. Those of earlier solves are
+  // the values of projections, which reach the partition and the other
+  // theories (car(x) canonizes to k1 after x = cons(k1, k2)), and dropping
+  // the equation that a later solve gives them would lose what it says
+  // about those.
+  static bool transient(const Term& x) { return Product::is_fresh(x); }
+  // Canonical tuples are equal exactly when they are the same term.
+  static bool same(const Term& a, const Term& b) { return Term::eq(a, b); }
   // No case split: NotFound.
   [[noreturn]] static Clause disjunction(const Fact::Equal&) { throw NotFound(); }
 };

@@ -100,6 +100,7 @@ class Make {
   static void initialize(const T& e) {
     protected_ = false;
     s = e;
+    changed_.clear();
   }
   static T finalize() { return s; }
 
@@ -135,6 +136,7 @@ class Make {
   // Removes x's equation (copy on write).
   static void restrict(const Term& x) {
     protect();
+    if constexpr (HasTransient<Sh>) changed_.push_back(x);
     s.restrict(x);
   }
   // Copies the set at the first change of a step.
@@ -161,10 +163,12 @@ class Make {
   // made, which may be known outside the store.
   static void keep_fresh(const Fact::Equal& e);
   // Jst::Inconsistent when the store makes the sides of a disequality of
-  // the partition equal. The partition learns of no such equality when the
-  // store gives one side a fresh variable of the other as its right-hand
-  // side (an equation, not a variable equality), nor when the two
-  // right-hand sides have the same bits but not the same form.
+  // the partition equal. Only the disequalities of the variables whose
+  // equations changed since the last check are looked at: the canonical
+  // form of a side is read off its class's equation. The partition learns of no such equality when
+  // the store gives one side a fresh variable of the other as its right-hand side (an equation, not
+  // a variable equality), nor when the two right-hand sides have the same bits but not the same
+  // form.
   static void recheck_diseqs();
   // Replaces x by b (e = (x, b, rho)) in every right-hand side holding x.
   static void fuse1(const Fact::Equal& e);
@@ -192,6 +196,9 @@ class Make {
 
   static inline T s;
   static inline bool protected_ = false;
+  // The left sides of the equations recorded or removed since the last
+  // check of the disequalities.
+  static inline std::vector<Term> changed_;
 };
 
 // Template definitions.
@@ -199,6 +206,7 @@ class Make {
 template <class Sh>
 void Make<Sh>::update(const Fact::Equal& e, const Solution::Set::Delta* delta) {
   protect();
+  if constexpr (HasTransient<Sh>) changed_.push_back(e.lhs);
   s.update(Infsys::p, e, delta);
 }
 
@@ -308,13 +316,15 @@ void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
 
 template <class Sh>
 void Make<Sh>::recheck_diseqs() {
-  Infsys::p.d_of().map().iter([](const Term& x, const D::Set& ys) {
-    ys.iter([&x](const D::Set::Elt& yr) {
-      if (Term::cmp(x, yr.first) < 0) return;
+  std::vector<Term> xs;
+  xs.swap(changed_);
+  for (const Term& x0 : xs) {
+    const Term x = Infsys::p.find(x0).first;
+    Infsys::p.d_of().diseqs(x).iter([&x](const D::Set::Elt& yr) {
       if (auto rho = diseq_is_falsified(Fact::Diseq::make(x, yr.first, yr.second)))
         throw Jst::Inconsistent(*rho);
     });
-  });
+  }
 }
 
 template <class Sh>

@@ -224,6 +224,13 @@ class Gen:
         if k < 0.4:
             a = self.bv.atom()
             return bv_oracle.kav_atom(a), bv_oracle.smt_atom(a)
+        if k < 0.5:
+            # A vector defined by pieces of others: solved forms with fresh
+            # vectors, whose extractions then meet hb.
+            x = r.choice(BVS)
+            n = self.bv.widths[x]
+            a = ("=", ("var", x, n), self.bv.term(n, 2))
+            return bv_oracle.kav_atom(a), bv_oracle.smt_atom(a)
         rel = r.choice(["=", "=", "<>"])
         a = app("vb", [self.arith(1)])
         b = app("vb", [self.arith(1)]) if k < 0.6 else self.bv_term(self.width, r.randint(0, 2))
@@ -233,8 +240,19 @@ class Gen:
 
     def set_atom(self):
         r = self.r
-        if r.random() < 0.5:
+        k = r.random()
+        if k < 0.35:
             return self.sets.atom()
+        if k < 0.5:
+            # Two sets that cover the universe or are disjoint: their solved
+            # forms hold fresh sets.
+            a, b = r.sample(SETS, 2)
+            if r.random() < 0.5:
+                return f"{a} union {b} = full", f"(= (bvor s_{a} s_{b}) full)"
+            return f"{a} inter {b} = empty", f"(= (bvand s_{a} s_{b}) empty)"
+        if k < 0.6:
+            x = r.choice(SETS)
+            return self.relation("=", (x, "s_" + x), self.set_term(1))
         a, b = self.set_term(r.choice([0, 1, 2])), self.set_term(r.choice([0, 1, 2]))
         rel = r.choice(["=", "=", "<>", "sub"])
         if rel == "sub":

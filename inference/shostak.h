@@ -207,6 +207,25 @@ template <class Sh>
 void Make<Sh>::update(const Fact::Equal& e, const Solution::Set::Delta* delta) {
   protect();
   if constexpr (HasTransient<Sh>) changed_.push_back(e.lhs);
+  // A fresh variable of another theory (the value of a projection, say) is
+  // a variable of the partition here, as the store keeps only its own fresh
+  // variables as right-hand sides: the theory that made it must learn the
+  // equality.
+  if (e.rhs.is_var() && Var::is_some_fresh(e.rhs.var()) && !Term::Var::is_fresh(Sh::th(), e.rhs)) {
+    Infsys::p.merge(e);
+    s.restrict(e.lhs);
+    return;
+  }
+  // The set does not relate two fresh variables with one right-hand side;
+  // when one of them belongs to another theory, the partition must.
+  auto is_fresh = [](const Term& t) { return t.is_var() && Var::is_some_fresh(t.var()); };
+  auto is_own = [](const Term& t) { return Term::Var::is_fresh(Sh::th(), t); };
+  if (is_fresh(e.lhs) && !e.rhs.is_var()) {
+    if (auto found = s.inv_opt(e.rhs); found && is_fresh(found->first) &&
+                                       !Term::eq(found->first, e.lhs) &&
+                                       !(is_own(e.lhs) && is_own(found->first)))
+      Infsys::p.merge(Fact::Equal::make(e.lhs, found->first, Jst::dep2(e.rho, found->second)));
+  }
   s.update(Infsys::p, e, delta);
 }
 

@@ -50,6 +50,12 @@ class Found : public NamedError {
 // linear one substituted into the products.
 void merge(const Fact::Equal& e);
 void merge_nl(const Fact::Equal& e);
+// Flattens a into a variable, as the canonizer-only system does.
+void abstract(const Term& a);
+// The numerals that linear arithmetic holds for the factors of the products
+// that came into the store since `before`, substituted into them: a product
+// must not miss a solution only because it came first.
+void substitute_numerals(const Solution::Set& before);
 // The linear equality e substituted into the products; nothing when the
 // store is empty.
 void merge_la(const Fact::Equal& e);
@@ -96,7 +102,7 @@ struct Infsys {
     AcT::reset();
   }
   static T finalize() { return C::finalize(); }
-  static void abstract(const Term& a) { C::abstract(a); }
+  static void abstract(const Term& a) { Nl::abstract(a); }
   static void merge(const Fact::Equal& e) { Nl::merge(e); }
   static void propagate(const Fact::Equal& e) { Nl::propagate(e); }
   static void dismerge(const Fact::Diseq& d) { Nl::dismerge(d); }

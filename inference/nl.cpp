@@ -122,12 +122,16 @@ void substitute_numerals(const Solution::Set& before) {
 }
 
 void propagate(const Fact::Equal& e) {
+  const Solution::Set before = C::s;
   C::propagate(e);
+  substitute_numerals(before);
   infer_nonneg();
 }
 
 void dismerge(const Fact::Diseq& d) {
+  const Solution::Set before = C::s;
   C::dismerge(d);
+  substitute_numerals(before);
   infer_nonneg();
 }
 

@@ -53,8 +53,9 @@ void merge_nl(const Fact::Equal& e);
 // Flattens a into a variable, as the canonizer-only system does.
 void abstract(const Term& a);
 // The numerals that linear arithmetic holds for the factors of the products
-// that came into the store since `before`, substituted into them: a product
-// must not miss a solution only because it came first.
+// that came into the store or changed since `before`, substituted into them:
+// a product must not miss a solution only because it came first, or because
+// its factor was merged with a variable that had one.
 void substitute_numerals(const Solution::Set& before);
 // The linear equality e substituted into the products; nothing when the
 // store is empty.

@@ -232,8 +232,11 @@ def verdict(reply):
 def run(kav, ints, commands, mode):
     text = "sig " + ", ".join(ints) + " : int.\n" if ints else ""
     text += "".join(f"{c} " + ", ".join(k for k, _ in atoms) + ".\n" for c, atoms in commands)
-    p = subprocess.run([kav, "-prompt", "PROMPT", "-proofmode", mode], input=text, capture_output=True,
-                       text=True, timeout=120)
+    try:
+        p = subprocess.run([kav, "-prompt", "PROMPT", "-proofmode", mode], input=text, capture_output=True,
+                           text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return text, None, []
     replies = p.stdout.split("\nPROMPT ")[1:-1]
     return text, p, replies[1:] if ints else replies
 
@@ -337,6 +340,9 @@ def run_one(kav, rnd, index, tally):
     ok = True
     for mode in ("dep", "no"):
         text, p, replies = run(kav, ints, commands, mode)
+        if p is None:
+            print(f"--- script {index} (proof mode {mode}):\n{text}--- no reply within 120 s")
+            return False
         problems = []
         if p.returncode != 0 or "Sanitizer" in p.stderr or "runtime error" in p.stderr:
             problems.append(f"status {p.returncode}, stderr {p.stderr.strip()!r}")

@@ -106,6 +106,10 @@ void merge_nl(const Fact::Equal& e) {
 }
 
 void substitute_numerals(const Solution::Set& before) {
+  // What a substitution derives can bring products that take numerals
+  // again (x = z*x with z = -1 meets x*x*z), without end: a step
+  // substitutes only so many.
+  if (numeral_substitutions >= kMaxNumeralSubstitutions) return;
   std::vector<Fact::Equal> solved;
   auto add = [&solved](const Term& y, long) {
     if (!y.is_var()) return;
@@ -118,7 +122,10 @@ void substitute_numerals(const Solution::Set& before) {
                          [&add](const Term&, const Fact::Equal*, const Fact::Equal* e) {
                            if (e && Pprod::is_interp(e->rhs)) Pprod::Mult::iter(add, e->rhs);
                          });
-  for (const Fact::Equal& e : solved) infer_la(e);
+  for (const Fact::Equal& e : solved) {
+    if (numeral_substitutions++ >= kMaxNumeralSubstitutions) return;
+    infer_la(e);
+  }
 }
 
 void propagate(const Fact::Equal& e) {

@@ -57,6 +57,10 @@ void abstract(const Term& a);
 // a product must not miss a solution only because it came first, or because
 // its factor was merged with a variable that had one.
 void substitute_numerals(const Solution::Set& before);
+// The substitutions of numerals made in the current step, and how many a
+// step may make.
+inline long numeral_substitutions = 0;
+constexpr long kMaxNumeralSubstitutions = 64;
 // The linear equality e substituted into the products; nothing when the
 // store is empty.
 void merge_la(const Fact::Equal& e);
@@ -97,10 +101,12 @@ void init();
 struct Infsys {
   using T = Solution::Set;
   static T current() { return C::current(); }
-  // Starts a step: also resets the budget of re-association.
+  // Starts a step: also resets the budgets of re-association and of
+  // substituted numerals.
   static void initialize(const T& e) {
     C::initialize(e);
     AcT::reset();
+    numeral_substitutions = 0;
   }
   static T finalize() { return C::finalize(); }
   static void abstract(const Term& a) { Nl::abstract(a); }

@@ -5,10 +5,11 @@ functions), run through kav at the prompt in both proof modes and judged
 by z3.
 
 A session declares some of x, y, z, u integer (in one session of three),
-then mixes assert, valid, unsat and sat commands over atoms whose terms are
-sums of monomials: a coefficient times a product of one to three variables
-(x*y, x*x, x^2*z, ...), numerals, products of sums, and applications of f to
-such terms. It also asks can and sigma of product terms.
+may fix one variable to a numeral first, then mixes assert, valid, unsat
+and sat commands over atoms whose terms are sums of monomials: a
+coefficient times a product of one to three variables (x*y, x*x, x^2*z,
+...), numerals, products of sums, and applications of f to such terms. It
+also asks can and sigma of product terms.
 
 Nonlinear reasoning in kav is incomplete, so a reply that does not commit
 (":ok" of assert, ":false" of valid and unsat, ":incomplete") is never
@@ -156,6 +157,10 @@ def script(rnd):
     gen = Gen(rnd)
     ints = sorted(rnd.sample(VARS, rnd.randint(1, 3))) if rnd.random() < 1 / 3 else []
     commands = []
+    if rnd.random() < 0.4:
+        # A factor fixed before the products over it are met.
+        x, c = gen.var(), Fraction(rnd.choice([-1, 0, 0, 1, 2]))
+        commands.append(("assert", [(f"{x[0]} = {num_text(c)}", f"(= {x[1]} {smt_num(c)})")]))
     for _ in range(rnd.randint(4, 12)):
         k = rnd.random()
         if k < 0.4:

@@ -92,18 +92,53 @@ void merge(const Fact::Equal& e) {
   }
 }
 
+void abstract(const Term& a) {
+  const Solution::Set before = C::s;
+  C::abstract(a);
+  substitute_numerals(before);
+}
+
 void merge_nl(const Fact::Equal& e) {
+  const Solution::Set before = C::s;
   C::merge(e);
+  substitute_numerals(before);
   infer_nonneg();
 }
 
+void substitute_numerals(const Solution::Set& before) {
+  // What a substitution derives can bring products that take numerals
+  // again (x = z*x with z = -1 meets x*x*z), without end: a step
+  // substitutes only so many.
+  if (numeral_substitutions >= kMaxNumeralSubstitutions) return;
+  std::vector<Fact::Equal> solved;
+  auto add = [&solved](const Term& y, long) {
+    if (!y.is_var()) return;
+    for (const Fact::Equal& e : solved)
+      if (Term::eq(e.lhs, y)) return;
+    auto [b, rho] = La::find(y);
+    if (Arith::is_num(b)) solved.push_back(Fact::Equal{y, b, rho});
+  };
+  Solution::Set::changes(before, C::s, kChangesBudget,
+                         [&add](const Term&, const Fact::Equal*, const Fact::Equal* e) {
+                           if (e && Pprod::is_interp(e->rhs)) Pprod::Mult::iter(add, e->rhs);
+                         });
+  for (const Fact::Equal& e : solved) {
+    if (numeral_substitutions++ >= kMaxNumeralSubstitutions) return;
+    infer_la(e);
+  }
+}
+
 void propagate(const Fact::Equal& e) {
+  const Solution::Set before = C::s;
   C::propagate(e);
+  substitute_numerals(before);
   infer_nonneg();
 }
 
 void dismerge(const Fact::Diseq& d) {
+  const Solution::Set before = C::s;
   C::dismerge(d);
+  substitute_numerals(before);
   infer_nonneg();
 }
 

@@ -50,6 +50,17 @@ class Found : public NamedError {
 // linear one substituted into the products.
 void merge(const Fact::Equal& e);
 void merge_nl(const Fact::Equal& e);
+// Flattens a into a variable, as the canonizer-only system does.
+void abstract(const Term& a);
+// The numerals that linear arithmetic holds for the factors of the products
+// that came into the store or changed since `before`, substituted into them:
+// a product must not miss a solution only because it came first, or because
+// its factor was merged with a variable that had one.
+void substitute_numerals(const Solution::Set& before);
+// The substitutions of numerals made in the current step, and how many a
+// step may make.
+inline long numeral_substitutions = 0;
+constexpr long kMaxNumeralSubstitutions = 64;
 // The linear equality e substituted into the products; nothing when the
 // store is empty.
 void merge_la(const Fact::Equal& e);
@@ -90,13 +101,15 @@ void init();
 struct Infsys {
   using T = Solution::Set;
   static T current() { return C::current(); }
-  // Starts a step: also resets the budget of re-association.
+  // Starts a step: also resets the budgets of re-association and of
+  // substituted numerals.
   static void initialize(const T& e) {
     C::initialize(e);
     AcT::reset();
+    numeral_substitutions = 0;
   }
   static T finalize() { return C::finalize(); }
-  static void abstract(const Term& a) { C::abstract(a); }
+  static void abstract(const Term& a) { Nl::abstract(a); }
   static void merge(const Fact::Equal& e) { Nl::merge(e); }
   static void propagate(const Fact::Equal& e) { Nl::propagate(e); }
   static void dismerge(const Fact::Diseq& d) { Nl::dismerge(d); }

@@ -965,16 +965,18 @@ void La::set_to_zero(const Eqn& e) {
   Arith::Monomials::Neg::iter([&ys](const Q&, const Term& y) { ys.push_back(y); }, e.rhs);
   // Each y = 0 is substituted into the rows that hold y: with many of them,
   // the rows that keep their slacks out of the index are searched once for
-  // all of them.
-  struct Memo {
-    Memo(const std::vector<Term>& vs) {
-      if (vs.size() >= 4) s.memo_scans(vs);
+  // a batch of them, a batch at a time so that the lists stay short.
+  constexpr std::size_t kBatch = 256, kMinBatch = 4;
+  struct Drop {
+    ~Drop() { s.drop_scan_memo(); }
+  } drop;
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    if (i % kBatch == 0 && ys.size() - i >= kMinBatch) {
+      const auto from = ys.begin() + static_cast<std::ptrdiff_t>(i);
+      s.memo_scans({from, from + static_cast<std::ptrdiff_t>(std::min(kBatch, ys.size() - i))});
     }
-    ~Memo() { s.drop_scan_memo(); }
-    Memo(const Memo&) = delete;
-    Memo& operator=(const Memo&) = delete;
-  } memo(ys);
-  for (const Term& y : ys) compose(Eqn{y, zero, e.rho});
+    compose(Eqn{ys[i], zero, e.rho});
+  }
 }
 
 std::optional<bool> La::maximize1(const Term& x) {

@@ -563,15 +563,15 @@ bool variable_leaves(const Term& b) {
 }
 
 // How the variables of a row b changed when e was substituted into it,
-// giving b1: e's left side went, and of the leaves of e's right side those
-// that b1 gained or lost by cancellation. A walk over e's right side with a
-// search in each row, not over the rows. Nothing when some leaf is an
-// application, whose variables lie below it.
+// giving b1: of the leaves of e's right side, those that b1 gained or lost
+// by cancellation. e's left side went too, but it leaves every row that
+// held it, so fuse takes it out of the index once for all of them. A walk
+// over e's right side with a search in each row, not over the rows.
+// Nothing when some leaf is an application, whose variables lie below it.
 std::optional<La::S::Delta> substitution_delta(const Eqn& e, const Term& b, const Term& b1) {
   if (!e.lhs.is_var() || !variable_leaves(b) || !variable_leaves(e.rhs)) return std::nullopt;
   if (!La::ZeroIdx::occurs(e.lhs, b) || La::ZeroIdx::occurs(e.lhs, b1)) return std::nullopt;
   La::S::Delta d;
-  d.went.push_back(e.lhs);
   for (const Term& m : Arith::monomials(e.rhs)) {
     const Term y = Arith::variable_of_mono(m);
     const bool before = La::ZeroIdx::occurs(y, b);
@@ -604,6 +604,7 @@ void La::fuse(const Eqn& e) {
       fuse(e1);
     }
   }
+  s.prune_dep(e.lhs);
 }
 
 void La::compose_and_cut(const Eqn& e) {

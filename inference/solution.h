@@ -289,6 +289,10 @@ class Make {
   // differs from the current one of e's left variable: the index then
   // changes by those variables, without a walk of either side.
   void update(Partition& p, const Fact::Equal& e, const Delta* delta);
+  // Removes from y's index entry the left variables whose right-hand side
+  // no longer holds y: an update whose delta left out a variable that went
+  // from it is completed so, for all such updates at once.
+  void prune_dep(const Term& y);
   // The equations of s1 that s2 lacks or solves differently.
   static Make diff(const Make& s1, const Make& s2);
   // f(x, equation in a or null, equation in b or null) for every left
@@ -661,6 +665,22 @@ Use Make<Ext>::use() const {
     }
   }
   return u;
+}
+
+template <class Ext>
+void Make<Ext>::prune_dep(const Term& y) {
+  const Term::Var::Set xs = dep_.find(y);
+  if (xs.is_empty()) return;
+  const Term::Var::Set kept = xs.filter([&](const Term& x) {
+    const Fact::Equal* e = find_.lookup(x);
+    if (!e) return false;
+    if constexpr (kPartial) {
+      return Ext::occurs(y, e->rhs);
+    } else {
+      return Term::subterm(y, e->rhs);
+    }
+  });
+  if (kept.cardinal() != xs.cardinal()) dep_ = dep_.set(y, kept);
 }
 
 template <class Ext>

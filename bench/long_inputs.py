@@ -14,7 +14,7 @@ whose every step rebuilds the diagrams of all the earlier sets.  So do the
 chains of `x(i) < x(i+1)`, whose solved form gives x(i) a row of i
 monomials, and the rising lower bounds `x >= i`, each of which moves the
 constant of every row of the chain (and each named state keeps its own
-rows).  The chain of integer equations `2 x(i) + 3 x(i+1) = c` rewrites
+rows), and the strict bounds `x > i` as well.  The chain of integer equations `2 x(i) + 3 x(i+1) = c` rewrites
 every row at each step too, and the constants of its general solution gain
 digits with each step.
 
@@ -80,6 +80,24 @@ def int_equations(n):
 
 def lower_bounds(n):
     return [f"assert x >= {i}." for i in range(n)]
+
+
+def strict_lower_bounds(n):
+    return [f"assert x > {i}." for i in range(n)]
+
+
+def le_chain(last):
+    """x(i) <= x(i+1), then a last line about the ends of the chain. Closing
+    the cycle forces every slack of the chain to 0: each is substituted into
+    the rows that hold it, and all the variables meet in one class; when the
+    last line is refuted, the semantic cone of influence asserts the chain
+    again into a scratch context and refutes it once more."""
+
+    def gen(n):
+        lines = [f"assert x{i} <= x{i + 1}." for i in range(n)]
+        return lines + [last.format(n=n)]
+
+    return gen
 
 
 def equal(n):
@@ -167,6 +185,11 @@ FAMILIES = {
     "less": (less, 250, 5),
     "int-less": (int_less, 250, 5),
     "lower-bounds": (lower_bounds, 125, 5),
+    "strict-lower-bounds": (strict_lower_bounds, 125, 5),
+    "le-chain-sat": (le_chain("sat x{n} < x0."), 250, 4),
+    "le-chain-unsat": (le_chain("unsat x{n} < x0."), 250, 4),
+    "le-chain-valid": (le_chain("valid x0 <= x{n}."), 250, 4),
+    "le-chain-cycle": (le_chain("assert x{n} <= x0."), 250, 4),
     "int-equations": (int_equations, 25, 5),
     "equal": (equal, 6250, 5),
     "concat": (concat, 6250, 5),
@@ -235,7 +258,7 @@ def main():
     if args.emit:
         print("\n".join(FAMILIES[args.emit[0]][0](int(args.emit[1]))))
         return 0
-    print(f"{'family':<14}{'n':>8}{'time s':>10}{'peak MB':>10}{'time x':>9}{'mem x':>8}")
+    print(f"{'family':<20}{'n':>8}{'time s':>10}{'peak MB':>10}{'time x':>9}{'mem x':>8}")
     for name in args.family or list(FAMILIES):
         gen, first, steps = FAMILIES[name]
         n = args.start or first
@@ -243,12 +266,12 @@ def main():
         for _ in range(args.steps or steps):
             r = run_limited(args.kav, gen(n), args.limit)
             if r is None:
-                print(f"{name:<14}{n:>8}{'> ' + str(int(args.limit)):>10}")
+                print(f"{name:<20}{n:>8}{'> ' + str(int(args.limit)):>10}")
                 break
             t, mem, code = r
             grow = f"{t / prev[0]:>9.2f}{mem / prev[1]:>8.2f}" if prev else ""
             flag = "" if code == 0 else f"  (exit {code})"
-            print(f"{name:<14}{n:>8}{t:>10.3f}{mem:>10.1f}{grow}{flag}", flush=True)
+            print(f"{name:<20}{n:>8}{t:>10.3f}{mem:>10.1f}{grow}{flag}", flush=True)
             prev = (t, mem)
             n = n + 2 if name in SHARED else n * 2
     return 0

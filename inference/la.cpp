@@ -98,6 +98,15 @@ bool La::ZeroIdx::occurs(const Term& y, const Term& b) {
   return it != ms.end() && Arith::variable_of_mono(*it).same(y);
 }
 
+void La::ZeroIdx::iter_vars(const std::function<void(const Term&)>& f, const Term& b) {
+  std::span<const Term> ms = Arith::monomials(b);
+  if (ms.empty() || !Arith::variable_of_mono(ms.back()).is_var()) {
+    Term::iter_vars(f, b);
+    return;
+  }
+  for (const Term& m : ms) f(Arith::variable_of_mono(m));
+}
+
 std::optional<Fact::Equal> La::equation(const Term& x) {
   const Eqn* e = s.lookup(x);
   if (e == nullptr) return std::nullopt;
@@ -552,6 +561,37 @@ void La::compose(const Eqn& e0) {
   if (!is_fresh_la(e.lhs)) update(e);
 }
 
+namespace {
+
+// Every leaf of the polynomial b is a variable: applications sort after
+// them, so the last monomial tells.
+bool variable_leaves(const Term& b) {
+  std::span<const Term> ms = Arith::monomials(b);
+  return ms.empty() || Arith::variable_of_mono(ms.back()).is_var();
+}
+
+// How the variables of a row b changed when e was substituted into it,
+// giving b1: of the leaves of e's right side, those that b1 gained or lost
+// by cancellation. e's left side went too, but it leaves every row that
+// held it, so fuse takes it out of the index once for all of them. A walk
+// over e's right side with a search in each row, not over the rows.
+// Nothing when some leaf is an application, whose variables lie below it.
+std::optional<La::S::Delta> substitution_delta(const Eqn& e, const Term& b, const Term& b1) {
+  if (!e.lhs.is_var() || !variable_leaves(b) || !variable_leaves(e.rhs)) return std::nullopt;
+  if (!La::ZeroIdx::occurs(e.lhs, b) || La::ZeroIdx::occurs(e.lhs, b1)) return std::nullopt;
+  La::S::Delta d;
+  for (const Term& m : Arith::monomials(e.rhs)) {
+    const Term y = Arith::variable_of_mono(m);
+    const bool before = La::ZeroIdx::occurs(y, b);
+    const bool after = La::ZeroIdx::occurs(y, b1);
+    if (before && !after) d.went.push_back(y);
+    if (!before && after) d.came.push_back(y);
+  }
+  return d;
+}
+
+}  // namespace
+
 void La::fuse(const Eqn& e) {
   for (const Term& y : s.dep(e.lhs)) {
     std::optional<Eqn> ye = equation(y);
@@ -563,13 +603,16 @@ void La::fuse(const Eqn& e) {
     // A parameter of the integer solver is no variable of the partition, so
     // y = k can only be kept as a row: dropping it would lose y's value.
     if (!b1.is_var() || is_fresh_la(b1)) {
-      update(e1);
+      const std::optional<S::Delta> delta = substitution_delta(e, old.rhs, b1);
+      s.update(Infsys::p, e1, delta ? &*delta : nullptr);
+      if (is_zero_row(e1)) do_infer = true;
     } else {
       Infsys::p.merge(Eqn::make(y, b1, e1.rho));
       restrict(y);
       fuse(e1);
     }
   }
+  s.prune_dep(e.lhs);
 }
 
 void La::compose_and_cut(const Eqn& e) {
@@ -929,7 +972,20 @@ void La::set_to_zero(const Eqn& e) {
   const Term zero = zero_term();
   std::vector<Term> ys;
   Arith::Monomials::Neg::iter([&ys](const Q&, const Term& y) { ys.push_back(y); }, e.rhs);
-  for (const Term& y : ys) compose(Eqn{y, zero, e.rho});
+  // Each y = 0 is substituted into the rows that hold y: with many of them,
+  // the rows that keep their slacks out of the index are searched once for
+  // a batch of them, a batch at a time so that the lists stay short.
+  constexpr std::size_t kBatch = 256, kMinBatch = 4;
+  struct Drop {
+    ~Drop() { s.drop_scan_memo(); }
+  } drop;
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    if (i % kBatch == 0 && ys.size() - i >= kMinBatch) {
+      const auto from = ys.begin() + static_cast<std::ptrdiff_t>(i);
+      s.memo_scans({from, from + static_cast<std::ptrdiff_t>(std::min(kBatch, ys.size() - i))});
+    }
+    compose(Eqn{ys[i], zero, e.rho});
+  }
 }
 
 std::optional<bool> La::maximize1(const Term& x) {

@@ -77,6 +77,9 @@ class La {
     static bool implicit(const Term& y) { return y.is_var() && Term::Var::is_slack(y); }
     // The variable y is a variable of the polynomial b.
     static bool occurs(const Term& y, const Term& b);
+    // f on every variable of b once: a row over variables is walked along
+    // its monomials.
+    static void iter_vars(const std::function<void(const Term&)>& f, const Term& b);
   };
 
   // The solution set of linear arithmetic, the theory state of the

@@ -35,8 +35,10 @@
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -287,6 +289,10 @@ class Make {
   // differs from the current one of e's left variable: the index then
   // changes by those variables, without a walk of either side.
   void update(Partition& p, const Fact::Equal& e, const Delta* delta);
+  // Removes from y's index entry the left variables whose right-hand side
+  // no longer holds y: an update whose delta left out a variable that went
+  // from it is completed so, for all such updates at once.
+  void prune_dep(const Term& y);
   // The equations of s1 that s2 lacks or solves differently.
   static Make diff(const Make& s1, const Make& s2);
   // f(x, equation in a or null, equation in b or null) for every left
@@ -303,6 +309,15 @@ class Make {
   }
   // An independent value with the same three components.
   Make copy() const { return *this; }
+
+  // Until drop_scan_memo (or a copy or an assignment of this value), dep
+  // and is_independent find the scanned rows that hold each variable of ys
+  // from a list made now, in one pass over those rows, and kept up to date
+  // with every implicit pair that enters the set: a run of substitutions of
+  // many implicit variables then costs the rows that hold them, not a scan
+  // of all scanned rows per variable. Answers are the same either way.
+  void memo_scans(const std::vector<Term>& ys);
+  void drop_scan_memo() { memo_.p.reset(); }
 
  private:
   // x = b stored, the index and the extension kept up to date; delta as
@@ -329,12 +344,48 @@ class Make {
       return false;
     }
   }
+  // f on every variable of b once, by the extension's walk where it has one.
+  template <class F>
+  static void vars_of(F&& f, const Term& b) {
+    if constexpr (requires { Ext::iter_vars(f, b); }) {
+      Ext::iter_vars(f, b);
+    } else {
+      Term::iter_vars(f, b);
+    }
+  }
   // x's pairs with the variables of b entered into the index, the implicit
   // ones only marked; x is then among the scanned rows when it left some
   // pair out.
   void index_add(const Term& x, const Term& b);
   // The scanned x whose right-hand side contains y, added to acc.
   Term::Var::Set scan(const Term& y, Term::Var::Set acc) const;
+
+  // The scanned left sides that may hold an implicit variable (by its
+  // index): a superset of those that do, checked when read.
+  struct ScanMemo {
+    std::unordered_map<long, std::vector<Term>> rows;
+  };
+  // Held by one value only: a copy or an assignment starts without one.
+  struct MemoCell {
+    std::unique_ptr<ScanMemo> p;
+    MemoCell() = default;
+    MemoCell(const MemoCell&) {}
+    MemoCell(MemoCell&&) noexcept {}
+    MemoCell& operator=(const MemoCell&) {
+      p.reset();
+      return *this;
+    }
+    MemoCell& operator=(MemoCell&&) noexcept {
+      p.reset();
+      return *this;
+    }
+  };
+  // x's row gained the implicit variable y.
+  void memo_note(const Term& x, const Term& y) {
+    if (!memo_.p) return;
+    auto it = memo_.p->rows.find(y.index());
+    if (it != memo_.p->rows.end()) it->second.push_back(x);
+  }
 
   Term::Var::Map<Fact::Equal> find_;
   Use dep_;
@@ -347,6 +398,7 @@ class Make {
   static inline VarMarks implicit_;
   Term::Map<InvEntry> inv_;
   ExtT ext_;
+  MemoCell memo_;
 };
 
 // The instance without extension.
@@ -513,10 +565,11 @@ void Make<Ext>::index_add(const Term& x, const Term& b) {
     }
     bool left_out = false;
     std::vector<Term> ys;
-    Term::iter_vars(
+    vars_of(
         [&](const Term& y) {
           if (Ext::implicit(y)) {
             implicit_.mark(y);
+            memo_note(x, y);
             left_out = true;
           } else {
             ys.push_back(y);
@@ -545,6 +598,7 @@ void Make<Ext>::index_move(const Term& x, const Delta& delta) {
     for (const Term& y : delta.came) {
       if (Ext::implicit(y)) {
         implicit_.mark(y);
+        memo_note(x, y);
         left_out = true;
       } else {
         ys.push_back(y);
@@ -560,6 +614,24 @@ Term::Var::Set Make<Ext>::scan(const Term& y, Term::Var::Set acc) const {
   if constexpr (kPartial) {
     if (!y.is_var() || !Ext::implicit(y)) return acc;
     if (!kHinted && !implicit_.has(y)) return acc;
+    if (memo_.p) {
+      auto it = memo_.p->rows.find(y.index());
+      if (it != memo_.p->rows.end()) {
+        // A row that no longer holds y leaves the list; should it get y
+        // back, the pair is noted again.
+        std::vector<Term>& xs = it->second;
+        std::size_t kept = 0;
+        for (const Term& x : xs) {
+          const Fact::Equal* e = find_.lookup(x);
+          if (e && Ext::occurs(y, e->rhs)) {
+            acc = acc.add(x);
+            xs[kept++] = x;
+          }
+        }
+        xs.resize(kept);
+        return acc;
+      }
+    }
     for (const Term& x : scanned_) {
       const Fact::Equal* e = find_.lookup(x);
       if (e && Ext::occurs(y, e->rhs)) acc = acc.add(x);
@@ -596,12 +668,84 @@ Use Make<Ext>::use() const {
 }
 
 template <class Ext>
+void Make<Ext>::prune_dep(const Term& y) {
+  const Term::Var::Set xs = dep_.find(y);
+  if (xs.is_empty()) return;
+  const Term::Var::Set kept = xs.filter([&](const Term& x) {
+    const Fact::Equal* e = find_.lookup(x);
+    if (!e) return false;
+    if constexpr (kPartial) {
+      return Ext::occurs(y, e->rhs);
+    } else {
+      return Term::subterm(y, e->rhs);
+    }
+  });
+  if (kept.cardinal() != xs.cardinal()) dep_ = dep_.set(y, kept);
+}
+
+template <class Ext>
+void Make<Ext>::memo_scans(const std::vector<Term>& ys) {
+  if constexpr (kPartial && !kHinted) {
+    memo_.p.reset();
+    auto memo = std::make_unique<ScanMemo>();
+    std::vector<Term> wanted;
+    for (const Term& y : ys)
+      if (y.is_var() && Ext::implicit(y) && implicit_.has(y) && !memo->rows.count(y.index())) {
+        memo->rows.emplace(y.index(), std::vector<Term>());
+        wanted.push_back(y);
+      }
+    if (wanted.empty()) return;
+    for (const Term& x : scanned_) {
+      const Fact::Equal* e = find_.lookup(x);
+      if (!e) continue;
+      const Term& b = e->rhs;
+      // A row much longer than the list is searched for each variable;
+      // otherwise one walk over it meets them all.
+      const std::size_t len = b.is_app() ? Term::App::args_of(b).size() : 1;
+      if (8 * wanted.size() < len) {
+        for (const Term& y : wanted)
+          if (Ext::occurs(y, b)) memo->rows[y.index()].push_back(x);
+      } else {
+        vars_of(
+            [&](const Term& y) {
+              if (!Ext::implicit(y)) return;
+              auto it = memo->rows.find(y.index());
+              if (it != memo->rows.end()) it->second.push_back(x);
+            },
+            b);
+      }
+    }
+    memo_.p = std::move(memo);
+  }
+}
+
+template <class Ext>
 void Make<Ext>::restrict(const Term& x) {
   const Fact::Equal* old = lookup(x);
   if (!old) return;
   Fact::Equal e = *old;
   find_ = find_.remove(x);
-  dep_ = dep_.remove(x, e.rhs);
+  if (is_scanned(x)) {
+    // Only the pairs that the index stores are removed from it.
+    std::vector<Term> ys;
+    vars_of(
+        [&ys](const Term& y) {
+          if constexpr (kPartial) {
+            if (Ext::implicit(y)) return;
+          }
+          ys.push_back(y);
+        },
+        e.rhs);
+    std::sort(ys.begin(), ys.end(),
+              [](const Term& p, const Term& q) { return Term::Var::compare(p, q) < 0; });
+    ys.erase(
+        std::unique(ys.begin(), ys.end(),
+                    [](const Term& p, const Term& q) { return Term::Var::compare(p, q) == 0; }),
+        ys.end());
+    dep_ = dep_.remove_all(x, ys);
+  } else {
+    dep_ = dep_.remove(x, e.rhs);
+  }
   if (is_scanned(x)) scanned_ = scanned_.remove(x);
   inv_remove(x, e.rhs);
   ext_ = Ext::restrict(ext_, e);

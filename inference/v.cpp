@@ -1,5 +1,6 @@
 #include "inference/v.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -191,6 +192,20 @@ void V::merge(const Fact::Equal& e) {
   union_(e);
 }
 
+namespace {
+
+// The members of a class in increasing order: a class that moves is
+// rebound in one walk of the member map, not a path copy per member.
+std::vector<Term> sorted_members(const V::Pre& ms) {
+  std::vector<Term> out;
+  ms.iter([&out](const Term& z) { out.push_back(z); });
+  std::sort(out.begin(), out.end(),
+            [](const Term& p, const Term& q) { return Term::Var::compare(p, q) < 0; });
+  return out;
+}
+
+}  // namespace
+
 void V::union_(const Fact::Equal& e) {
   const Term& x = e.lhs;
   const Term& y = e.rhs;
@@ -238,14 +253,17 @@ void V::union_(const Fact::Equal& e) {
   Ptmap<Class> classes = classes_;
   member = member.add(x, {cid, rho});
   if (rejustify || !keep_x) {
-    cx.members.iter([&](const Term& z) {
-      const Jst& tau = member_.lookup(z)->rho;
-      member = member.add(z, {cid, rejustify ? Jst::dep2(tau, rho) : tau});
-    });
+    member = member.rebind_sorted(sorted_members(cx.members),
+                                  [&](const Term&, const Member& m) -> std::optional<Member> {
+                                    return Member{cid, rejustify ? Jst::dep2(m.rho, rho) : m.rho};
+                                  });
   }
   if (keep_x) {
     member = member.add(y, {cid, Jst()});
-    cy.members.iter([&](const Term& z) { member = member.add(z, {cid, member_.lookup(z)->rho}); });
+    member = member.rebind_sorted(sorted_members(cy.members),
+                                  [&](const Term&, const Member& m) -> std::optional<Member> {
+                                    return Member{cid, m.rho};
+                                  });
     if (my) classes = classes.remove(my->cid);
   } else {
     if (!my) member = member.add(y, {cid, Jst()});

@@ -417,7 +417,39 @@ Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth)
 
 Term map(const std::function<Term(const Term&)>& f, const Term& a) { return map_at(f, a, 0); }
 
+namespace {
+
+// A polynomial (or numeral) all of whose leaves are variables: applications
+// sort after the variables, so the last monomial tells.
+bool over_variables(const Term& a) {
+  if (!is_num(a) && !a.is_var() && !is_add_app(a) && !is_multq(a)) return false;
+  std::span<const Term> ms = monomials(a);
+  return ms.empty() || variable_of_mono(ms.back()).is_var();
+}
+
+}  // namespace
+
 Term apply(const std::pair<Term, Term>& e, const Term& a) {
+  // A variable replaced in a sum over variables: its monomial is found by a
+  // search in the ordered monomials, and the rest of the sum is merged with
+  // the scaled replacement, without a call per monomial. These are the steps
+  // that map takes for a sum of four or more arguments of which one changes
+  // (add_changed), in its order, so the same new symbols are made in the
+  // same order.
+  if (e.first.is_var() && is_add_app(a) && args(a).size() >= 4 && over_variables(a) &&
+      over_variables(e.second)) {
+    std::span<const Term> ms = monomials(a);
+    auto it = std::partition_point(ms.begin(), ms.end(), [&e](const Term& m) {
+      return Term::cmp(variable_of_mono(m), e.first) > 0;
+    });
+    if (it == ms.end() || !Term::eq(variable_of_mono(*it), e.first)) return a;
+    const Term image = mk_multq(coefficient_of_mono(*it), e.second);
+    std::vector<Term> rest;
+    rest.reserve(ms.size() - 1);
+    rest.insert(rest.end(), ms.begin(), it);
+    rest.insert(rest.end(), it + 1, ms.end());
+    return mk_add(mk_polynomial(constant_of(a), rest), image);
+  }
   return map([&e](const Term& y) { return Term::eq(y, e.first) ? e.second : y; }, a);
 }
 

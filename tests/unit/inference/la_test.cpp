@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -443,6 +444,92 @@ TEST_F(LaEdgeTest, ZeroIndexOccursAgreesWithSubterm) {
       }
     }
   }
+}
+
+TEST_F(LaEdgeTest, SubstitutionsKeepTheIndexExact) {
+  // Rows over ordinary variables and slacks (the rows of ordinary variables
+  // keep their slacks out of the stored index) have independent variables
+  // substituted away, by numerals, single variables (rows that become
+  // variables merge) and sums that share leaves with the rows, while lists
+  // of slacks are primed and dropped. After every step the dependents of
+  // every variable, and the whole index, are what the rows hold.
+  int substituted = 0;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](long n) { return static_cast<long>(rng() % static_cast<unsigned long>(n)); };
+    La::s = La::S::empty();
+    Infsys::p = Partition::empty();
+    std::vector<Term> all, free;
+    auto fresh = [&](bool slack) {
+      const std::string n = "v" + std::to_string(all.size());
+      Term v =
+          slack ? Term::Var::mk_slack(std::nullopt, Var::nonneg(Dom::Real)) : real_var(n.c_str());
+      all.push_back(v);
+      free.push_back(v);
+      return v;
+    };
+    for (int i = 0; i < 14; ++i) fresh(i % 3 != 0);
+    auto poly = [&](long len, const Term& avoid) {
+      Term t = num(pick(3));
+      for (long n = len; n > 0; --n) {
+        const Term v = free[static_cast<std::size_t>(pick(static_cast<long>(free.size())))];
+        if (!Term::eq(v, avoid)) t = add(t, mul(pick(5) - 2 == 0 ? 1 : pick(5) - 2, v));
+      }
+      return t;
+    };
+    auto solve = [&](const Term& y, const Term& t) {
+      free.erase(std::find_if(free.begin(), free.end(), [&y](const Term& v) { return v.same(y); }));
+      La::compose(Eqn{y, t, Jst::dep0()});
+    };
+    for (int i = 0; i < 5; ++i) {
+      const Term y = free[static_cast<std::size_t>(pick(static_cast<long>(free.size())))];
+      Term t = poly(6, y);
+      if (Arith::is_num(t) || t.is_var()) continue;
+      solve(y, t);
+    }
+    for (int step = 0; step < 40; ++step) {
+      const long op = pick(8);
+      if (op == 0) {
+        La::s.drop_scan_memo();
+      } else if (op == 1) {
+        std::vector<Term> ks;
+        for (const Term& v : free)
+          if (La::is_slack(v) && pick(3) != 0) ks.push_back(v);
+        La::s.memo_scans(ks);
+      } else if (op == 2) {
+        fresh(pick(2) == 0);
+      } else if (free.size() > 3) {
+        const Term y = free[static_cast<std::size_t>(pick(static_cast<long>(free.size())))];
+        const long shape = pick(3);
+        Term t = shape == 0   ? num(0)
+                 : shape == 1 ? free[static_cast<std::size_t>(pick(static_cast<long>(free.size())))]
+                              : poly(1 + pick(4), y);
+        if (Term::eq(t, y)) continue;
+        try {
+          solve(y, t);
+        } catch (const Jst::Inconsistent&) {
+          break;  // a merge of two constrained classes; the rows are still checked
+        }
+        ++substituted;
+      }
+      std::map<long, std::set<long>> held, stored;
+      La::s.iter([&held](const Eqn& e) {
+        Term::iter([&](const Term& v) { held[v.index()].insert(e.lhs.index()); }, e.rhs);
+      });
+      for (const auto& [v, xs] : La::s.use().to_list())
+        for (const Term& x : xs) stored[v.index()].insert(x.index());
+      ASSERT_EQ(stored, held) << "seed " << seed << " step " << step;
+      for (const Term& v : all) {
+        std::set<long> dep;
+        for (const Term& x : La::s.dep(v)) dep.insert(x.index());
+        const std::set<long> want = held.count(v.index()) ? held[v.index()] : std::set<long>();
+        ASSERT_EQ(dep, want) << Term::to_string(v) << ", seed " << seed << " step " << step;
+        ASSERT_EQ(La::s.is_independent(v), !want.empty()) << Term::to_string(v);
+      }
+    }
+    La::s.drop_scan_memo();
+  }
+  EXPECT_GT(substituted, 100);
 }
 
 TEST_F(LaEdgeTest, RepeatedCanonizationSeesEveryChange) {

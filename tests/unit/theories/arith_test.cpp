@@ -321,6 +321,67 @@ TEST_F(ArithCanon, MapKeepsTheNodesOfUntouchedMonomials) {
   }
 }
 
+TEST_F(ArithCanon, ApplyInSumsOverVariablesAgreesWithTheGeneralMap) {
+  // Rows over variables alone take a search for the replaced leaf: judged
+  // by the Lin of the result and by the map that visits every monomial
+  // (numeral, leaf or sum replacements, sharing leaves with the row so
+  // that coefficients add up or cancel), and the untouched monomials stay
+  // the very nodes they were.
+  std::vector<Term> vs;
+  for (int i = 0; i < 24; ++i) vs.push_back(real_var(("v" + std::to_string(i)).c_str()));
+  leaves = vs;
+  std::mt19937 rng(31);
+  Gen gen{rng, leaves};
+  int cancelled = 0;
+  for (int round = 0; round < 400; ++round) {
+    Lin la{gen.pick(2) == 0 ? Q::zero() : gen.small_q(), {}};
+    const long density = 1 + gen.pick(4);
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+      if (gen.pick(density + 1) != 0) la.add(i, gen.small_q());
+    const Term a = of_lin(la);
+    const std::size_t i = static_cast<std::size_t>(gen.pick(static_cast<long>(leaves.size())));
+    Lin lb{gen.pick(2) == 0 ? Q::zero() : gen.small_q(), {}};
+    for (long n = gen.pick(5); n > 0; --n) {
+      const std::size_t j = static_cast<std::size_t>(gen.pick(static_cast<long>(leaves.size())));
+      if (j == i) continue;
+      // Now and then exactly the negated coefficient, so that the leaf goes.
+      const Q f = la.coef.count(i) && la.coef.count(j) && gen.pick(3) == 0
+                      ? Q::minus(Q::div(la.coef.at(j), la.coef.at(i)))
+                      : gen.small_q();
+      lb.add(j, f);
+    }
+    const Term b = of_lin(lb);
+    Lin expected = la;
+    if (la.coef.count(i)) {
+      expected.coef.erase(i);
+      expected = Gen::plus(expected, Gen::scale(lb, la.coef.at(i)));
+    }
+    const Term got = Arith::apply({leaves[i], b}, a);
+    const Term general =
+        Arith::map([&](const Term& t) { return Term::eq(t, leaves[i]) ? b : t; }, a);
+    EXPECT_EQ(read(got), expected) << Term::to_string(a) << " with " << Term::to_string(b);
+    EXPECT_TRUE(Term::eq(got, general))
+        << Term::to_string(got) << " vs " << Term::to_string(general);
+    if (!la.coef.count(i)) {
+      EXPECT_TRUE(got.same(a));
+      continue;
+    }
+    for (const auto& [j, f] : lb.coef)
+      if (la.coef.count(j) && !expected.coef.count(j)) ++cancelled;
+    const auto ms = Arith::monomials(a);
+    for (const Term& m : Arith::monomials(got)) {
+      const Term v = Arith::variable_of_mono(m);
+      if (Term::eq(v, leaves[i]) ||
+          std::any_of(lb.coef.begin(), lb.coef.end(),
+                      [&](const auto& kv) { return Term::eq(leaves[kv.first], v); }))
+        continue;
+      EXPECT_TRUE(std::any_of(ms.begin(), ms.end(), [&m](const Term& n) { return n.same(m); }))
+          << Term::to_string(m) << " in " << Term::to_string(got);
+    }
+  }
+  EXPECT_GT(cancelled, 10);
+}
+
 TEST_F(ArithCanon, ConstructorEdgeCases) {
   const Term two_three_x = Arith::mk_addq(q(2), Arith::mk_monomial(q(3), x));
   EXPECT_TRUE(Arith::is_zero(Arith::mk_add(x, Arith::mk_neg(x))));

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "foundation/exc.h"
+#include "foundation/jst.h"
 #include "foundation/term.h"
 #include "foundation/th.h"
 #include "inference/clause.h"
@@ -23,13 +25,27 @@ struct T {
     return Product::map(f, a);
   }
   // Jst::Inconsistent with e's justification when e has no solution.
+  // The pairs keep the solver's orientation: it solves the fresh
+  // variables of earlier solves too (car(x) = y leaves y = k, x = cons(k,
+  // k')), and turning x = k round for a fresh k of its own solve would
+  // give k several left sides, the last of which drops the others.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {
-    return Shostak::solve_with(
-        [](const Term& a, const Term& b) {
-          return Product::solve({a, b});
-        },
-        e);
+    std::vector<Fact::Equal> out;
+    try {
+      for (const auto& [x, t] : Product::solve({e.lhs, e.rhs}))
+        out.push_back(Fact::Equal{x, t, e.rho});
+    } catch (const Exc::Inconsistent&) {
+      throw Jst::Inconsistent(e.rho);
+    }
+    return out;
   }
+  // Only the fresh variables of the last solve. A projection of a pair
+  // canonizes to one of its fresh variables, which thereby meets the
+  // partition and the other theories (f(car(x)) after cdr(x) = y); the
+  // equation that a later solve gives such a variable must be kept.
+  static bool transient(const Term& x) { return Product::is_fresh(x); }
+  // Canonical pairs are equal exactly when they are the same term.
+  static bool same(const Term&, const Term&) { return false; }
   // No case split: NotFound.
   [[noreturn]] static Clause disjunction(const Fact::Equal&) { throw NotFound(); }
 };

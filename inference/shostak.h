@@ -34,6 +34,7 @@
 #include "foundation/jst.h"
 #include "foundation/name.h"
 #include "foundation/term.h"
+#include "foundation/th.h"
 #include "foundation/var.h"
 #include "inference/clause.h"
 #include "inference/fact.h"
@@ -199,6 +200,29 @@ class Make {
 template <class Sh>
 void Make<Sh>::update(const Fact::Equal& e, const Solution::Set::Delta* delta) {
   protect();
+  // A projection of a pair of fresh variables canonizes to one of them,
+  // which then meets the other theories as a variable like any other. To
+  // the pairs it stays fresh; an equation that solves a variable to it
+  // elsewhere is a variable equality, which the pairs must hear of (the
+  // cycle of inl(w) = inl(car(w)) is theirs).
+  if (Term::Var::is_fresh(Th::p, e.rhs)) {
+    if (Sh::th() != Th::p) {
+      Infsys::p.merge(e);
+      s.restrict(e.lhs);
+      return;
+    }
+    // Only a variable of the last solve is sure to be known nowhere else;
+    // one of an earlier solve may have met the others (the inr(car(w)) of
+    // w = cons(inr(car(w)), b) after cdr(w) = b), which then learn the
+    // equation from the partition.
+    if constexpr (HasTransient<Sh>) {
+      if (!Sh::transient(e.rhs)) {
+        s.update(Infsys::p, e, delta);
+        Infsys::p.merge(e);
+        return;
+      }
+    }
+  }
   s.update(Infsys::p, e, delta);
 }
 

@@ -205,8 +205,9 @@ class AtomParser:
         return "s_" + tok
 
 
-def model_atoms(text, names):
-    """The valuation and literals of a printed model, as SMT-LIB."""
+def model_atoms(text, names, parser=None):
+    """The valuation and literals of a printed model, as SMT-LIB; parser
+    reads the literals (AtomParser by default)."""
     out = []
     text = " ".join(text.split())  # the printer's line breaks
     m = re.match(r"\s*\[((?:\w+ \|-> :(?:true|false)(?:; )?)+)\]", text)
@@ -216,13 +217,15 @@ def model_atoms(text, names):
             out.append(f"b_{name}" if value == ":true" else f"(not b_{name})")
         text = text[m.end():]
     text = text.strip()
-    literals = AtomParser(text, names).atoms("[", ";", "]") if text else []
+    literals = (parser or AtomParser)(text, names).atoms("[", ";", "]") if text else []
     return out, literals
 
 
 class Z3:
     """One z3 process answers every query of a run, each in a scope of its
     own: starting z3 costs more than most queries."""
+
+    logic = "QF_BV"
 
     def __init__(self):
         self.p = None
@@ -231,16 +234,20 @@ class Z3:
         """z3's verdict on the conjunction of lines, sets of w bits."""
         query = " ".join(lines)
         w = max(8, 1 + query.count("(= ") + query.count("(distinct "))
-        script = ["(push)"]
-        script += [f"(declare-fun s_{x} () (_ BitVec {w}))" for x in sorted(names)]
+        script = [f"(declare-fun s_{x} () (_ BitVec {w}))" for x in sorted(names)]
         script += [f"(declare-fun b_{p} () Bool)" for p in PVARS]
         script += [f"(define-fun empty () (_ BitVec {w}) (_ bv0 {w}))",
                    f"(define-fun full () (_ BitVec {w}) (bvnot empty))"]
-        script += [f"(assert {a})" for a in lines] + ["(check-sat)", "(pop)", ""]
+        return self.ask(script + [f"(assert {a})" for a in lines])
+
+    def ask(self, lines):
+        """z3's answer to the declarations and assertions of lines, in a
+        scope of their own."""
+        script = ["(push)"] + lines + ["(check-sat)", "(pop)", ""]
         if self.p is None:
             self.p = subprocess.Popen(["z3", "-in", "-t:20000"], stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, text=True)
-            self.p.stdin.write("(set-logic QF_BV)\n")
+            self.p.stdin.write(f"(set-logic {self.logic})\n")
         self.p.stdin.write("\n".join(script))
         self.p.stdin.flush()
         answer = self.p.stdout.readline().strip()
@@ -266,14 +273,23 @@ def run(kav, commands, mode):
     return text, p, p.stdout.split("\nPROMPT ")[1:-1]
 
 
-def judge(commands, replies, mode, tally):
+def judge(commands, replies, mode, tally, solver=None, parser=None, complete=True):
+    """The problems of replies to commands in proof mode mode, judged by
+    solver (z3 over sets by default) on the atoms that parser (AtomParser
+    by default) reads from kav's printed atoms. Without complete, kav may
+    miss inconsistencies: an :ok, and a model whose literals contradict
+    the context, are not judged."""
+    solver = solver or z3
+    parser = parser or AtomParser
     names = set(SETS) | {"na"}
     problems = []
     context = []
     dep = mode == "dep"
 
     def check(lines, want, what):
-        v = z3.check(lines, names)
+        if want == "sat" and not complete:
+            return
+        v = solver.check(lines, names)
         if v not in ("sat", "unsat"):
             tally["z3 undecided"] = tally.get("z3 undecided", 0) + 1
         elif v != want:
@@ -292,12 +308,12 @@ def judge(commands, replies, mode, tally):
             elif c == "assert" and reply.startswith(":valid"):
                 check(context + [f"(not {both})"], "unsat", f"{where}: not entailed")
                 if dep:
-                    j = AtomParser(reply[len(":valid"):], names).atoms("{", ",", "}")
+                    j = parser(reply[len(":valid"):], names).atoms("{", ",", "}")
                     check(j + [f"(not {both})"], "unsat", f"{where}: the justification does not entail it")
             elif c == "assert" and reply.startswith(":unsat"):
                 check(context + new, "unsat", f"{where}: z3 finds a model")
                 if dep:
-                    j = AtomParser(reply[len(":unsat"):], names).atoms("{", ",", "}")
+                    j = parser(reply[len(":unsat"):], names).atoms("{", ",", "}")
                     check(j, "unsat", f"{where}: the justification is satisfiable")
             elif c == "valid" and reply in (":true", ":false"):
                 if reply == ":true":
@@ -309,7 +325,7 @@ def judge(commands, replies, mode, tally):
             elif c == "sat" and reply == ":unsat":
                 check(context + new, "unsat", f"{where}: z3 finds a model")
             elif c == "sat" and (m := re.match(r":sat s\d+\n:model (.*)", reply, re.S)):
-                valuation, literals = model_atoms(m.group(1), names)
+                valuation, literals = model_atoms(m.group(1), names, parser)
                 check(context + literals, "sat", f"{where}: the model's literals contradict the context")
                 check(context + literals + valuation + [f"(not {new[0]})"], "unsat",
                       f"{where}: the model does not make the formula true")
@@ -320,8 +336,10 @@ def judge(commands, replies, mode, tally):
     return problems
 
 
-def run_one(kav, rnd, index, tally):
-    commands = script(rnd)
+def run_one(kav, rnd, index, tally, make=None, **judging):
+    """Runs the session that make (script by default) draws from rnd in both
+    proof modes; judging goes on to judge. True when all agree."""
+    commands = (make or script)(rnd)
     verdicts = {}
     ok = True
     for mode in ("dep", "no"):
@@ -331,7 +349,7 @@ def run_one(kav, rnd, index, tally):
             problems.append(f"status {p.returncode}, stderr {p.stderr.strip()!r}")
         if len(replies) != len(commands):
             problems.append(f"{len(replies)} replies to {len(commands)} commands")
-        problems += judge(commands, replies, mode, tally)
+        problems += judge(commands, replies, mode, tally, **judging)
         verdicts[mode] = [verdict(r) for r in replies]
         if mode == "no" and verdicts["no"] != verdicts["dep"]:
             problems.append(f"verdicts differ between the proof modes: {verdicts['dep']} and {verdicts['no']}")

@@ -44,6 +44,10 @@ struct T {
   // partition and the other theories (f(car(x)) after cdr(x) = y); the
   // equation that a later solve gives such a variable must be kept.
   static bool transient(const Term& x) { return Product::is_fresh(x); }
+  // A fresh variable k that the store solves a variable y to (y = k) is
+  // read as y outside the pairs (Combine's canonizer), and so never meets
+  // the others unless the partition has it.
+  static constexpr bool named_fresh_is_inner = true;
   // Canonical pairs are equal exactly when they are the same term.
   static bool same(const Term&, const Term&) { return false; }
   // No case split: NotFound.

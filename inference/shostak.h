@@ -89,6 +89,13 @@ template <class Sh>
 concept HasTransient = requires(const Term& t) {
   { Sh::transient(t) } -> std::convertible_to<bool>;
 };
+// and
+//   static constexpr bool named_fresh_is_inner = true;
+//       a fresh variable of an earlier solve that some equation of the
+//       store has as its right-hand side, and that the partition does not
+//       know, is known nowhere else: its equation need not be kept either.
+template <class Sh>
+concept HasNamedFresh = Sh::named_fresh_is_inner;
 
 template <class Sh>
 class Make {
@@ -316,11 +323,22 @@ void Make<Sh>::fuse1(const Fact::Equal& e) {
 
 template <class Sh>
 void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
+  // Whether the store names each fresh left side, asked before the fusing
+  // rewrites the equations that name it.
+  std::vector<char> named;
+  if constexpr (HasNamedFresh<Sh>) {
+    named.reserve(sl.size());
+    for (const Fact::Equal& e : sl)
+      named.push_back(Term::Var::is_fresh(Sh::th(), e.lhs) && s.inv_opt(e.lhs).has_value());
+  }
   for (const Fact::Equal& e : sl) fuse1(e);
-  for (const Fact::Equal& e : sl) {
+  for (std::size_t i = 0; i < sl.size(); ++i) {
+    const Fact::Equal& e = sl[i];
     const bool fresh = Term::Var::is_fresh(Sh::th(), e.lhs);
     if constexpr (HasTransient<Sh>) {
       if (fresh && !Sh::transient(e.lhs)) {
+        if constexpr (HasNamedFresh<Sh>)
+          if (named[i] && !in_partition(e.lhs)) continue;
         keep_fresh(e);
         continue;
       }

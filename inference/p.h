@@ -25,10 +25,11 @@ struct T {
     return Product::map(f, a);
   }
   // Jst::Inconsistent with e's justification when e has no solution.
-  // The pairs keep the solver's orientation: it solves the fresh
-  // variables of earlier solves too (car(x) = y leaves y = k, x = cons(k,
-  // k')), and turning x = k round for a fresh k of its own solve would
-  // give k several left sides, the last of which drops the others.
+  // The pairs keep the solver's orientation, which puts a fresh variable
+  // of its own solve on the right of a variable: turning k0 = k round, for
+  // k0 a fresh variable of an earlier solve, would give k several left
+  // sides (x = cons(y, cdr(v)) after y = cdr(x)), and only the last of
+  // their equations would be kept.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {
     std::vector<Fact::Equal> out;
     try {
@@ -48,7 +49,7 @@ struct T {
   // read as y outside the pairs (Combine's canonizer), and so never meets
   // the others unless the partition has it.
   static constexpr bool named_fresh_is_inner = true;
-  // Canonical pairs are equal exactly when they are the same term.
+  // Canonical pairs are equal only when they are the same term.
   static bool same(const Term&, const Term&) { return false; }
   // No case split: NotFound.
   [[noreturn]] static Clause disjunction(const Fact::Equal&) { throw NotFound(); }

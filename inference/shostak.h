@@ -95,7 +95,9 @@ concept HasTransient = requires(const Term& t) {
 //       store has as its right-hand side, and that the partition does not
 //       know, is known nowhere else: its equation need not be kept either.
 template <class Sh>
-concept HasNamedFresh = Sh::named_fresh_is_inner;
+concept HasNamedFresh = requires {
+  requires Sh::named_fresh_is_inner;
+};
 
 template <class Sh>
 class Make {

@@ -226,8 +226,11 @@ void Make<Sh>::update(const Fact::Equal& e, const Solution::Set::Delta* delta) {
     // equation from the partition.
     if constexpr (HasTransient<Sh>) {
       if (!Sh::transient(e.rhs)) {
+        bool inner = false;
+        if constexpr (HasNamedFresh<Sh>)
+          inner = s.inv_opt(e.rhs).has_value() && !in_partition(e.rhs);
         s.update(Infsys::p, e, delta);
-        Infsys::p.merge(e);
+        if (!inner) Infsys::p.merge(e);
         return;
       }
     }

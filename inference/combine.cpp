@@ -116,7 +116,19 @@ namespace {
 // E::inv, the inverses of arrays kept in w.
 std::pair<Term, Jst> inverse(const E& e, const Partition& p, const Term& t,
                              Can::Ops<Arr::T>::InvWalk& w) {
-  if (t.is_var()) return p.find(t);
+  if (t.is_var()) {
+    // The pair solver solves a variable y to a fresh variable k of the
+    // same solve (car(x) = y gives y = k and x = cons(k, k')), an equation
+    // that the partition does not see. A projection of x canonizes to k:
+    // outside the pairs it must read as y, or another theory would take k
+    // for a term of its own, unrelated to y.
+    if (Term::Var::is_fresh(Th::p, t))
+      if (auto found = e.p.inv_opt(t)) {
+        auto [y, tau] = p.find(found->first);
+        return {y, Jst::dep2(found->second, tau)};
+      }
+    return p.find(t);
+  }
   const Th i = Sym::theory_of(t.sym());
   if (i == Th::arr || i == Th::nl) {
     try {

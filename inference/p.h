@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "foundation/exc.h"
+#include "foundation/jst.h"
 #include "foundation/term.h"
 #include "foundation/th.h"
 #include "inference/clause.h"
@@ -23,21 +25,32 @@ struct T {
     return Product::map(f, a);
   }
   // Jst::Inconsistent with e's justification when e has no solution.
+  // The pairs keep the solver's orientation, which puts a fresh variable
+  // of its own solve on the right of a variable: turning k0 = k round, for
+  // k0 a fresh variable of an earlier solve, would give k several left
+  // sides (x = cons(y, cdr(v)) after y = cdr(x)), and only the last of
+  // their equations would be kept.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {
-    return Shostak::solve_with(
-        [](const Term& a, const Term& b) {
-          return Product::solve({a, b});
-        },
-        e);
+    std::vector<Fact::Equal> out;
+    try {
+      for (const auto& [x, t] : Product::solve({e.lhs, e.rhs}))
+        out.push_back(Fact::Equal{x, t, e.rho});
+    } catch (const Exc::Inconsistent&) {
+      throw Jst::Inconsistent(e.rho);
+    }
+    return out;
   }
-  // Only the fresh variables of the last solve. Those of earlier solves are
-  // the values of projections, which reach the partition and the other
-  // theories (car(x) canonizes to k1 after x = cons(k1, k2)), and dropping
-  // the equation that a later solve gives them would lose what it says
-  // about those.
+  // Only the fresh variables of the last solve. A projection of a pair
+  // canonizes to one of its fresh variables, which thereby meets the
+  // partition and the other theories (f(car(x)) after cdr(x) = y); the
+  // equation that a later solve gives such a variable must be kept.
   static bool transient(const Term& x) { return Product::is_fresh(x); }
-  // Canonical tuples are equal exactly when they are the same term.
-  static bool same(const Term& a, const Term& b) { return Term::eq(a, b); }
+  // A fresh variable k that the store solves a variable y to (y = k) is
+  // read as y outside the pairs (Combine's canonizer), and so never meets
+  // the others unless the partition has it.
+  static constexpr bool named_fresh_is_inner = true;
+  // Canonical pairs are equal only when they are the same term.
+  static bool same(const Term&, const Term&) { return false; }
   // No case split: NotFound.
   [[noreturn]] static Clause disjunction(const Fact::Equal&) { throw NotFound(); }
 };

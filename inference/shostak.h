@@ -34,6 +34,7 @@
 #include "foundation/jst.h"
 #include "foundation/name.h"
 #include "foundation/term.h"
+#include "foundation/th.h"
 #include "foundation/var.h"
 #include "inference/clause.h"
 #include "inference/fact.h"
@@ -87,6 +88,15 @@ concept HasVarDelta = requires(const Term& t) {
 template <class Sh>
 concept HasTransient = requires(const Term& t) {
   { Sh::transient(t) } -> std::convertible_to<bool>;
+};
+// and
+//   static constexpr bool named_fresh_is_inner = true;
+//       a fresh variable of an earlier solve that some equation of the
+//       store has as its right-hand side, and that the partition does not
+//       know, is known nowhere else: its equation need not be kept either.
+template <class Sh>
+concept HasNamedFresh = requires {
+  requires Sh::named_fresh_is_inner;
 };
 
 template <class Sh>
@@ -210,7 +220,7 @@ void Make<Sh>::update(const Fact::Equal& e, const Solution::Set::Delta* delta) {
   // A fresh variable of another theory (the value of a projection, say) is
   // a variable of the partition here, as the store keeps only its own fresh
   // variables as right-hand sides: the theory that made it must learn the
-  // equality.
+  // equality (the cycle of inl(w) = inl(car(w)) is the pairs').
   if (e.rhs.is_var() && Var::is_some_fresh(e.rhs.var()) && !Term::Var::is_fresh(Sh::th(), e.rhs)) {
     Infsys::p.merge(e);
     s.restrict(e.lhs);
@@ -225,6 +235,20 @@ void Make<Sh>::update(const Fact::Equal& e, const Solution::Set::Delta* delta) {
                                        !Term::eq(found->first, e.lhs) &&
                                        !(is_own(e.lhs) && is_own(found->first)))
       Infsys::p.merge(Fact::Equal::make(e.lhs, found->first, Jst::dep2(e.rho, found->second)));
+  }
+  // A projection of a pair of fresh variables canonizes to one of them,
+  // which then meets the other theories as a variable like any other. Only
+  // a variable of the last solve is sure to be known nowhere else; one of
+  // an earlier solve may have met the others (the inr(car(w)) of
+  // w = cons(inr(car(w)), b) after cdr(w) = b), which then learn the
+  // equation from the partition.
+  if constexpr (HasTransient<Sh> && HasNamedFresh<Sh>) {
+    if (is_own(e.rhs) && !Sh::transient(e.rhs)) {
+      const bool inner = s.inv_opt(e.rhs).has_value() && !in_partition(e.rhs);
+      s.update(Infsys::p, e, delta);
+      if (!inner) Infsys::p.merge(e);
+      return;
+    }
   }
   s.update(Infsys::p, e, delta);
 }
@@ -319,11 +343,22 @@ void Make<Sh>::fuse1(const Fact::Equal& e) {
 
 template <class Sh>
 void Make<Sh>::compose(const std::vector<Fact::Equal>& sl) {
+  // Whether the store names each fresh left side, asked before the fusing
+  // rewrites the equations that name it.
+  std::vector<char> named;
+  if constexpr (HasNamedFresh<Sh>) {
+    named.reserve(sl.size());
+    for (const Fact::Equal& e : sl)
+      named.push_back(Term::Var::is_fresh(Sh::th(), e.lhs) && s.inv_opt(e.lhs).has_value());
+  }
   for (const Fact::Equal& e : sl) fuse1(e);
-  for (const Fact::Equal& e : sl) {
+  for (std::size_t i = 0; i < sl.size(); ++i) {
+    const Fact::Equal& e = sl[i];
     const bool fresh = Term::Var::is_fresh(Sh::th(), e.lhs);
     if constexpr (HasTransient<Sh>) {
       if (fresh && !Sh::transient(e.lhs)) {
+        if constexpr (HasNamedFresh<Sh>)
+          if (named[i] && !in_partition(e.lhs)) continue;
         keep_fresh(e);
         continue;
       }

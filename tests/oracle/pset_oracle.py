@@ -205,8 +205,9 @@ class AtomParser:
         return "s_" + tok
 
 
-def model_atoms(text, names):
-    """The valuation and literals of a printed model, as SMT-LIB."""
+def model_atoms(text, names, parser=None):
+    """The valuation and literals of a printed model, as SMT-LIB; parser
+    reads the literals (AtomParser by default)."""
     out = []
     text = " ".join(text.split())  # the printer's line breaks
     m = re.match(r"\s*\[((?:\w+ \|-> :(?:true|false)(?:; )?)+)\]", text)
@@ -216,7 +217,7 @@ def model_atoms(text, names):
             out.append(f"b_{name}" if value == ":true" else f"(not b_{name})")
         text = text[m.end():]
     text = text.strip()
-    literals = AtomParser(text, names).atoms("[", ";", "]") if text else []
+    literals = (parser or AtomParser)(text, names).atoms("[", ";", "]") if text else []
     return out, literals
 
 
@@ -224,9 +225,12 @@ class Z3:
     """One z3 process answers every query of a run, each in a scope of its
     own: starting z3 costs more than most queries."""
 
-    def __init__(self, logic="QF_BV"):
+    logic = "QF_BV"
+
+    def __init__(self, logic=None):
         self.p = None
-        self.logic = logic
+        if logic:
+            self.logic = logic
 
     def ask(self, script):
         """z3's verdict on the declarations and assertions of script (a list
@@ -272,14 +276,23 @@ def run(kav, commands, mode):
     return text, p, p.stdout.split("\nPROMPT ")[1:-1]
 
 
-def judge(commands, replies, mode, tally):
+def judge(commands, replies, mode, tally, solver=None, parser=None, complete=True):
+    """The problems of replies to commands in proof mode mode, judged by
+    solver (z3 over sets by default) on the atoms that parser (AtomParser
+    by default) reads from kav's printed atoms. Without complete, kav may
+    miss inconsistencies: an :ok, and a model whose literals contradict
+    the context, are not judged."""
+    solver = solver or z3
+    parser = parser or AtomParser
     names = set(SETS) | {"na"}
     problems = []
     context = []
     dep = mode == "dep"
 
     def check(lines, want, what):
-        v = z3.check(lines, names)
+        if want == "sat" and not complete:
+            return
+        v = solver.check(lines, names)
         if v not in ("sat", "unsat"):
             tally["z3 undecided"] = tally.get("z3 undecided", 0) + 1
         elif v != want:
@@ -298,12 +311,12 @@ def judge(commands, replies, mode, tally):
             elif c == "assert" and reply.startswith(":valid"):
                 check(context + [f"(not {both})"], "unsat", f"{where}: not entailed")
                 if dep:
-                    j = AtomParser(reply[len(":valid"):], names).atoms("{", ",", "}")
+                    j = parser(reply[len(":valid"):], names).atoms("{", ",", "}")
                     check(j + [f"(not {both})"], "unsat", f"{where}: the justification does not entail it")
             elif c == "assert" and reply.startswith(":unsat"):
                 check(context + new, "unsat", f"{where}: z3 finds a model")
                 if dep:
-                    j = AtomParser(reply[len(":unsat"):], names).atoms("{", ",", "}")
+                    j = parser(reply[len(":unsat"):], names).atoms("{", ",", "}")
                     check(j, "unsat", f"{where}: the justification is satisfiable")
             elif c == "valid" and reply in (":true", ":false"):
                 if reply == ":true":
@@ -315,7 +328,7 @@ def judge(commands, replies, mode, tally):
             elif c == "sat" and reply == ":unsat":
                 check(context + new, "unsat", f"{where}: z3 finds a model")
             elif c == "sat" and (m := re.match(r":sat s\d+\n:model (.*)", reply, re.S)):
-                valuation, literals = model_atoms(m.group(1), names)
+                valuation, literals = model_atoms(m.group(1), names, parser)
                 check(context + literals, "sat", f"{where}: the model's literals contradict the context")
                 check(context + literals + valuation + [f"(not {new[0]})"], "unsat",
                       f"{where}: the model does not make the formula true")
@@ -326,8 +339,10 @@ def judge(commands, replies, mode, tally):
     return problems
 
 
-def run_one(kav, rnd, index, tally):
-    commands = script(rnd)
+def run_one(kav, rnd, index, tally, make=None, **judging):
+    """Runs the session that make (script by default) draws from rnd in both
+    proof modes; judging goes on to judge. True when all agree."""
+    commands = (make or script)(rnd)
     verdicts = {}
     ok = True
     for mode in ("dep", "no"):
@@ -337,7 +352,7 @@ def run_one(kav, rnd, index, tally):
             problems.append(f"status {p.returncode}, stderr {p.stderr.strip()!r}")
         if len(replies) != len(commands):
             problems.append(f"{len(replies)} replies to {len(commands)} commands")
-        problems += judge(commands, replies, mode, tally)
+        problems += judge(commands, replies, mode, tally, **judging)
         verdicts[mode] = [verdict(r) for r in replies]
         if mode == "no" and verdicts["no"] != verdicts["dep"]:
             problems.append(f"verdicts differ between the proof modes: {verdicts['dep']} and {verdicts['no']}")

@@ -72,7 +72,18 @@ Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, K
     ret = try_leaf(t);
     return true;
   };
-  if (enter(a, false) && !ret) throw NotFound();
+  // A root shared with other terms may be a node of a term walked before
+  // (the rows of a chain, each the next one's argument): it is answered, and
+  // then kept, like any shared node, so that the rows' rewritten forms share
+  // as their old forms did and the next substitution finds them again.
+  const bool root_shared = a.is_shared();
+  if (root_shared) {
+    if (auto it = done.find(a.id()); it != done.end()) {
+      if (!it->second.second) throw NotFound();
+      return *it->second.second;
+    }
+  }
+  if (enter(a, root_shared) && !ret) throw NotFound();
   bool returning = stack.empty();
   while (!stack.empty()) {
     Sys::check_break();
@@ -122,5 +133,45 @@ Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
   return map_kept(a, std::forward<IsNode>(is_node), std::forward<Rebuild>(rebuild),
                   std::forward<Leaf>(leaf), done);
 }
+
+// The variables that came into a term and those that went from it when a
+// substitution rewrote it.
+struct VarDelta {
+  std::vector<Term> came;
+  std::vector<Term> went;
+};
+
+// The change of variables of the terms that a substitution of b for the
+// variable x rewrote, each of which had x as a leaf, where the normal forms
+// keep every leaf: the variables of b but x came (some may have been there
+// already), and x went unless b has it. b's variables are collected once,
+// at the first call.
+class LeafDelta {
+ public:
+  LeafDelta(Term x, Term b) : x_(std::move(x)), b_(std::move(b)) {}
+  VarDelta operator()() {
+    if (!collected_) {
+      Term::iter_once(
+          [this](const Term& y) {
+            if (Term::eq(y, x_))
+              b_has_x_ = true;
+            else
+              others_.push_back(y);
+          },
+          b_);
+      collected_ = true;
+    }
+    VarDelta d;
+    d.came = others_;
+    if (!b_has_x_) d.went.push_back(x_);
+    return d;
+  }
+
+ private:
+  Term x_, b_;
+  bool collected_ = false;
+  bool b_has_x_ = false;
+  std::vector<Term> others_;
+};
 
 }  // namespace kav::TermMap

@@ -39,11 +39,13 @@ namespace kav::TermMap {
 // so that the address stays taken; an empty result is a failure.
 using Kept = std::unordered_map<const void*, std::pair<Term, std::optional<Term>>>;
 
-// Maps leaf over the leaves of a and rebuilds the nodes (see above), with
-// the results of shared nodes kept in done. is_node(t) -> bool;
-// rebuild(t, new_args) -> Term; leaf(t) -> Term.
+namespace detail {
+
+// The walk of map_kept; keep_root: a itself is looked up in done and kept
+// there, as a shared node below it would be.
 template <class IsNode, class Rebuild, class Leaf>
-Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, Kept& done) {
+Term walk(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, Kept& done,
+          bool keep_root) {
   struct Frame {
     Term t;
     std::size_t next = 0;
@@ -72,18 +74,13 @@ Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, K
     ret = try_leaf(t);
     return true;
   };
-  // A root shared with other terms may be a node of a term walked before
-  // (the rows of a chain, each the next one's argument): it is answered, and
-  // then kept, like any shared node, so that the rows' rewritten forms share
-  // as their old forms did and the next substitution finds them again.
-  const bool root_shared = a.is_shared();
-  if (root_shared) {
+  if (keep_root) {
     if (auto it = done.find(a.id()); it != done.end()) {
       if (!it->second.second) throw NotFound();
       return *it->second.second;
     }
   }
-  if (enter(a, root_shared) && !ret) throw NotFound();
+  if (enter(a, keep_root) && !ret) throw NotFound();
   bool returning = stack.empty();
   while (!stack.empty()) {
     Sys::check_break();
@@ -126,12 +123,27 @@ Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, K
   return std::move(*ret);
 }
 
+}  // namespace detail
+
+// Maps leaf over the leaves of a and rebuilds the nodes (see above), with
+// the results of shared nodes kept in done. is_node(t) -> bool;
+// rebuild(t, new_args) -> Term; leaf(t) -> Term. A root that other
+// references hold may be a node of a term walked before (the rows of a
+// chain, each the next one's argument): it is answered from done, and kept
+// there, like any shared node, so that the rewritten rows share as the old
+// ones did and the next substitution meets each of their nodes once.
+template <class IsNode, class Rebuild, class Leaf>
+Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, Kept& done) {
+  return detail::walk(a, std::forward<IsNode>(is_node), std::forward<Rebuild>(rebuild),
+                      std::forward<Leaf>(leaf), done, a.is_shared());
+}
+
 // map_kept with the results kept for this walk alone.
 template <class IsNode, class Rebuild, class Leaf>
 Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
   Kept done;
-  return map_kept(a, std::forward<IsNode>(is_node), std::forward<Rebuild>(rebuild),
-                  std::forward<Leaf>(leaf), done);
+  return detail::walk(a, std::forward<IsNode>(is_node), std::forward<Rebuild>(rebuild),
+                      std::forward<Leaf>(leaf), done, false);
 }
 
 // The variables that came into a term and those that went from it when a

@@ -16,7 +16,12 @@ monomials, and the rising lower bounds `x >= i`, each of which moves the
 constant of every row of the chain (and each named state keeps its own
 rows), and the strict bounds `x > i` as well.  The chain of integer equations `2 x(i) + 3 x(i+1) = c` rewrites
 every row at each step too, and the constants of its general solution gain
-digits with each step.
+digits with each step.  The closed chains `cycle-*` (x(i+1) = cons(x(i),
+y(i)), inl(x(i)) or f(x(i), y(i)), then x(n) = x0 by assert, sat or
+unsat) refute the pairs and the injections; the cone of influence then
+reasserts the chain from its far end, each atom rewriting every row solved
+before it, so a step costs the rows, and a chain of pairs also indexes
+every y(i) under every later row: they stay quadratic.
 
 Each row gives n, the wall time, the peak resident memory, and the ratios
 of both to the row before.  A run past --limit seconds is killed and ends
@@ -173,6 +178,23 @@ def set_sub(n):
     return lines
 
 
+def cycle(rhs, last):
+    """x(i+1) = rhs(i) for i < n, then `last x(n) = x0`: the chain closes on
+    its start.  With pairs or injections that is a contradiction whose
+    explanation is the whole chain, which the cone of influence reasserts
+    from the closing atom, so from the far end of the chain: each atom
+    rewrites every row solved before it."""
+
+    def gen(n):
+        return [f"assert x{i + 1} = {rhs(i)}." for i in range(n)] + [f"{last} x{n} = x0."]
+
+    return gen
+
+
+CYCLE_TERMS = {"pairs": lambda i: f"cons(x{i}, y{i})", "inl": lambda i: f"inl(x{i})",
+               "apps": lambda i: f"f(x{i}, y{i})"}
+
+
 # name: (generator, default first size, steps); the shared families count
 # levels and go up by two levels per step (the tree size quadruples).
 FAMILIES = {
@@ -207,6 +229,10 @@ FAMILIES = {
     "set-mixed": (set_chain(["union", "inter"]), 25, 4),
     "set-sub": (set_sub, 80, 5),
 }
+for _kind, _rhs in CYCLE_TERMS.items():
+    for _last in ("assert", "sat", "unsat"):
+        _name = f"cycle-{_kind}" + ("" if _last == "assert" else f"-{_last}")
+        FAMILIES[_name] = (cycle(_rhs, _last), 125, 4)
 SHARED = {"shared-terms", "shared-props"}
 
 

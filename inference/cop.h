@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,17 @@ struct T {
   // part instead of copying it into every row.
   static std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
     return Coproduct::memo_map(std::move(f));
+  }
+  // The rows of such a chain each hold one variable: the index moves by
+  // the solved value's instead of by walks over the old and the new rows.
+  static std::function<std::optional<Solution::Set::Delta>(const Term&, const Term&)> var_delta(
+      const Term& x, const Term& b) {
+    return [f = Coproduct::var_delta(x, b)](const Term& c,
+                                            const Term& c1) -> std::optional<Solution::Set::Delta> {
+      std::optional<TermMap::VarDelta> d = f(c, c1);
+      if (!d) return std::nullopt;
+      return Solution::Set::Delta{std::move(d->came), std::move(d->went)};
+    };
   }
   // Jst::Inconsistent with e's justification when e has no solution.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/error.h"
@@ -23,6 +25,22 @@ struct T {
   static Th th() { return Th::p; }
   static Term map(const std::function<Term(const Term&)>& f, const Term& a) {
     return Product::map(f, a);
+  }
+  // A chain of pairs solved from its far end rewrites every row at each
+  // step, each row the next one's argument: the substitution shares their
+  // common part, and the index moves by the variables of the solved value
+  // instead of walks over the old and the new rows.
+  static std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
+    return Product::memo_map(std::move(f));
+  }
+  static std::function<std::optional<Solution::Set::Delta>(const Term&, const Term&)> var_delta(
+      const Term& x, const Term& b) {
+    return [f = Product::var_delta(x, b)](const Term& c,
+                                          const Term& c1) -> std::optional<Solution::Set::Delta> {
+      std::optional<TermMap::VarDelta> d = f(c, c1);
+      if (!d) return std::nullopt;
+      return Solution::Set::Delta{std::move(d->came), std::move(d->went)};
+    };
   }
   // Jst::Inconsistent with e's justification when e has no solution.
   // The pairs keep the solver's orientation, which puts a fresh variable

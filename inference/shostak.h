@@ -71,8 +71,9 @@ concept HasMemoMap = requires(std::function<Term(const Term&)> f) {
 //   static std::function<std::optional<Delta>(const Term& c, const Term& c1)>
 //       var_delta(const Term& x, const Term& b);
 //       for c1 the substitution of b for x in c, the variables that came
-//       into c1 and went from c, or none when it cannot tell them cheaply;
-//       a rewritten equation then updates the index by them alone.
+//       into c1 (perhaps with some that c had) and exactly those that went
+//       from c, or none when it cannot tell them cheaply; a rewritten
+//       equation then updates the index by them alone.
 template <class Sh>
 concept HasVarDelta = requires(const Term& t) {
   { Sh::var_delta(t, t)(t, t) } -> std::convertible_to<std::optional<Solution::Set::Delta>>;

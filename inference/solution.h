@@ -279,8 +279,10 @@ class Make {
   // smaller keeps b; else e is added. Jst::Inconsistent from the partition
   // passes on, with both unchanged.
   void update(Partition& p, const Fact::Equal& e);
-  // The variables that came into a new right-hand side of a variable and
-  // those that went from its old one, exactly.
+  // The variables that came into a new right-hand side of a variable, and
+  // perhaps some that its old one had already (their index entries hold the
+  // row and stay as they are), and exactly those that went from the old
+  // one.
   struct Delta {
     std::vector<Term> came;
     std::vector<Term> went;

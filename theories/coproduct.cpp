@@ -198,6 +198,19 @@ std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
   };
 }
 
+std::function<std::optional<TermMap::VarDelta>(const Term&, const Term&)> var_delta(const Term& x,
+                                                                                    const Term& b) {
+  // A chain of injections and projections has one leaf, which no normal
+  // form drops: c's variable was x, and c1's are b's.
+  auto plain = [](const Term& t) { return Term::is_pure(Th::cop, t); };
+  auto leaves = std::make_shared<TermMap::LeafDelta>(x, b);
+  const bool plain_b = plain(b);
+  return [plain, plain_b, leaves](const Term& c, const Term&) -> std::optional<TermMap::VarDelta> {
+    if (!plain_b || !plain(c)) return std::nullopt;
+    return (*leaves)();
+  };
+}
+
 Term apply(const Equation& e, const Term& a) {
   return map([&e](const Term& y) { return Term::eq(y, e.first) ? e.second : y; }, a);
 }

@@ -23,6 +23,7 @@
 
 #include "foundation/sym.h"
 #include "foundation/term.h"
+#include "theories/term_map.h"
 
 namespace kav::Coproduct {
 
@@ -82,6 +83,11 @@ Term map(const std::function<Term(const Term&)>& f, const Term& a);
 // share is rewritten once, for all of them. f must give the same answer for
 // the same term on every call.
 std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f);
+// For c1 the substitution of b for x in c (c1 not c itself, so x was the
+// leaf of c): exactly the variables that came into c1 and went from c; none
+// when c or b is not a term of injections and projections alone.
+std::function<std::optional<TermMap::VarDelta>(const Term& c, const Term& c1)> var_delta(
+    const Term& x, const Term& b);
 // a with every maximal non-coproduct subterm eq to x replaced by b.
 Term apply(const Equation& e, const Term& a);
 // The normal form of op applied to args; AssertFailure unless op is a

@@ -1,6 +1,7 @@
 #include "theories/product.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -148,6 +149,28 @@ Term map(const std::function<Term(const Term&)>& f, const Term& a) {
     if (kept) return a;
   }
   return TermMap::map(a, is_node, rebuild, f);
+}
+
+std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f) {
+  // No check of the variables first, as map makes: the terms rewritten in
+  // turn are the right-hand sides that hold the variable being replaced.
+  auto done = std::make_shared<TermMap::Kept>();
+  return [f = std::move(f), done](const Term& a) {
+    return TermMap::map_kept(a, is_node, rebuild, f, *done);
+  };
+}
+
+std::function<std::optional<TermMap::VarDelta>(const Term&, const Term&)> var_delta(const Term& x,
+                                                                                    const Term& b) {
+  // Without projections no normal form applies, so c1 is c with its leaves
+  // x replaced by b.
+  auto plain = [](const Term& t) { return is_pure(t) && !Term::has_proj(t); };
+  auto leaves = std::make_shared<TermMap::LeafDelta>(x, b);
+  const bool plain_b = plain(b);
+  return [plain, plain_b, leaves](const Term& c, const Term&) -> std::optional<TermMap::VarDelta> {
+    if (!plain_b || !plain(c)) return std::nullopt;
+    return (*leaves)();
+  };
 }
 
 Term apply(const Equation& e, const Term& a) { return apply_to_trm(Solution{e}, a); }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "foundation/formatter.h"
 #include "foundation/sym.h"
 #include "foundation/term.h"
+#include "theories/term_map.h"
 
 namespace kav::Product {
 
@@ -71,6 +73,17 @@ Term mk_proj(long i, const Term& a);
 // f of it, rebuilt in normal form; a itself when nothing changed. A NotFound
 // from f at a subterm makes f apply to the enclosing application instead.
 Term map(const std::function<Term(const Term&)>& f, const Term& a);
+// map f over many terms in turn, each result as map's: a node that they
+// share is rewritten once, for all of them. f must give the same answer for
+// the same term on every call.
+std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f);
+// For c1 the substitution of b for x in c (c1 not c itself, so x was a leaf
+// of c): the variables that came into c1, perhaps with some that c had
+// already, and exactly those that went from c; none when c or b is not a
+// term of pairs alone without projections, whose normal forms may drop a
+// variable.
+std::function<std::optional<TermMap::VarDelta>(const Term& c, const Term& c1)> var_delta(
+    const Term& x, const Term& b);
 // a with every maximal non-product subterm eq to x replaced by b.
 Term apply(const Equation& e, const Term& a);
 // The normal form of op applied to args; AssertFailure for a wrong arity or

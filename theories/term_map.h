@@ -39,11 +39,13 @@ namespace kav::TermMap {
 // so that the address stays taken; an empty result is a failure.
 using Kept = std::unordered_map<const void*, std::pair<Term, std::optional<Term>>>;
 
-// Maps leaf over the leaves of a and rebuilds the nodes (see above), with
-// the results of shared nodes kept in done. is_node(t) -> bool;
-// rebuild(t, new_args) -> Term; leaf(t) -> Term.
+namespace detail {
+
+// The walk of map_kept; keep_root: a itself is looked up in done and kept
+// there, as a shared node below it would be.
 template <class IsNode, class Rebuild, class Leaf>
-Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, Kept& done) {
+Term walk(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, Kept& done,
+          bool keep_root) {
   struct Frame {
     Term t;
     std::size_t next = 0;
@@ -72,7 +74,13 @@ Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, K
     ret = try_leaf(t);
     return true;
   };
-  if (enter(a, false) && !ret) throw NotFound();
+  if (keep_root) {
+    if (auto it = done.find(a.id()); it != done.end()) {
+      if (!it->second.second) throw NotFound();
+      return *it->second.second;
+    }
+  }
+  if (enter(a, keep_root) && !ret) throw NotFound();
   bool returning = stack.empty();
   while (!stack.empty()) {
     Sys::check_break();
@@ -115,12 +123,67 @@ Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, K
   return std::move(*ret);
 }
 
+}  // namespace detail
+
+// Maps leaf over the leaves of a and rebuilds the nodes (see above), with
+// the results of shared nodes kept in done. is_node(t) -> bool;
+// rebuild(t, new_args) -> Term; leaf(t) -> Term. A root that other
+// references hold may be a node of a term walked before (the rows of a
+// chain, each the next one's argument): it is answered from done, and kept
+// there, like any shared node, so that the rewritten rows share as the old
+// ones did and the next substitution meets each of their nodes once.
+template <class IsNode, class Rebuild, class Leaf>
+Term map_kept(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf, Kept& done) {
+  return detail::walk(a, std::forward<IsNode>(is_node), std::forward<Rebuild>(rebuild),
+                      std::forward<Leaf>(leaf), done, a.is_shared());
+}
+
 // map_kept with the results kept for this walk alone.
 template <class IsNode, class Rebuild, class Leaf>
 Term map(const Term& a, IsNode&& is_node, Rebuild&& rebuild, Leaf&& leaf) {
   Kept done;
-  return map_kept(a, std::forward<IsNode>(is_node), std::forward<Rebuild>(rebuild),
-                  std::forward<Leaf>(leaf), done);
+  return detail::walk(a, std::forward<IsNode>(is_node), std::forward<Rebuild>(rebuild),
+                      std::forward<Leaf>(leaf), done, false);
 }
+
+// The variables that came into a term and those that went from it when a
+// substitution rewrote it.
+struct VarDelta {
+  std::vector<Term> came;
+  std::vector<Term> went;
+};
+
+// The change of variables of the terms that a substitution of b for the
+// variable x rewrote, each of which had x as a leaf, where the normal forms
+// keep every leaf: the variables of b but x came (some may have been there
+// already), and x went unless b has it. b's variables are collected once,
+// at the first call.
+class LeafDelta {
+ public:
+  LeafDelta(Term x, Term b) : x_(std::move(x)), b_(std::move(b)) {}
+  VarDelta operator()() {
+    if (!collected_) {
+      Term::iter_once(
+          [this](const Term& y) {
+            if (Term::eq(y, x_))
+              b_has_x_ = true;
+            else
+              others_.push_back(y);
+          },
+          b_);
+      collected_ = true;
+    }
+    VarDelta d;
+    d.came = others_;
+    if (!b_has_x_) d.went.push_back(x_);
+    return d;
+  }
+
+ private:
+  Term x_, b_;
+  bool collected_ = false;
+  bool b_has_x_ = false;
+  std::vector<Term> others_;
+};
 
 }  // namespace kav::TermMap

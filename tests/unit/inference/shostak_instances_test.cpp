@@ -2,7 +2,9 @@
 // vectors and combinatory logic driven through the common interface.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,60 @@ TEST_F(InstancesTest, RewrittenEquationsKeepTheirVariable) {
     EXPECT_TRUE(D::assert_equal(*o.ok, b1, Propset::mk_empty()).inconsistent) << names;
     EXPECT_TRUE(D::assert_equal(*o.ok, a1, Propset::mk_empty()).inconsistent) << names;
   }
+}
+
+// The index recomputed from the equations alone, and as the set keeps it.
+std::map<long, std::set<long>> index_of(const Solution::Set& s) {
+  std::map<long, std::set<long>> idx;
+  s.iter([&](const Fact::Equal& e) {
+    Term::iter_once([&](const Term& v) { idx[v.index()].insert(e.lhs.index()); }, e.rhs);
+  });
+  return idx;
+}
+std::map<long, std::set<long>> stored_index(const Solution::Set& s) {
+  std::map<long, std::set<long>> idx;
+  for (const auto& [v, xs] : s.use().to_list())
+    for (const Term& x1 : xs) idx[v.index()].insert(x1.index());
+  return idx;
+}
+
+// A chain x(i+1) = link(x(i), y(i)) asserted from its far end rewrites every
+// row solved before at each step, by the substitution shared between rows
+// and the index moved by the solved value's variables: the index stays the
+// one the rows give, the set ends as the one asserted from the near end
+// gives, and closing the chain on x0 is refuted, for pairs and for
+// injections alike.
+TEST_F(InstancesTest, ChainsSolvedFromTheFarEndMatchTheNearEnd) {
+  const int n = 9;
+  std::vector<Term> xs, ys;
+  for (int i = 0; i <= n; ++i) {
+    xs.push_back(var("cx" + std::to_string(i)));
+    ys.push_back(var("cy" + std::to_string(i)));
+  }
+  auto run = [&](auto driver, auto link) {
+    using D = decltype(driver);
+    auto assert_all = [&](const std::vector<int>& order) {
+      typename D::State st{Solution::Set(), Partition()};
+      for (int i : order) {
+        auto o = D::assert_equal(st, xs[i + 1], link(xs[i], ys[i]));
+        EXPECT_TRUE(o.ok) << i;
+        if (!o.ok) return st;
+        st = *o.ok;
+        EXPECT_EQ(stored_index(st.e), index_of(st.e)) << "after " << i;
+      }
+      return st;
+    };
+    std::vector<int> near, far;
+    for (int i = 0; i < n; ++i) near.push_back(i);
+    for (int i = n; i-- > 0;) far.push_back(i);
+    const auto from_near = assert_all(near);
+    const auto from_far = assert_all(far);
+    EXPECT_EQ(Pretty::to_string(Solution::Set::pp, from_far.e),
+              Pretty::to_string(Solution::Set::pp, from_near.e));
+    EXPECT_TRUE(D::assert_equal(from_far, xs[n], xs[0]).inconsistent);
+  };
+  run(Driver<P::Infsys>(), [](const Term& u, const Term& v) { return Product::mk_cons(u, v); });
+  run(Driver<Cop::Infsys>(), [](const Term& u, const Term&) { return Coproduct::mk_inl(u); });
 }
 
 // Random concatenations and extractions: every inconsistency is confirmed

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "foundation/name.h"
 #include "tests/unit/theories/theory_test_util.h"
 #include "tests/unit/theories/z3_batch.h"
+#include "theories/term_map.h"
 
 namespace kav {
 namespace {
@@ -109,6 +111,48 @@ TEST_F(CoproductTest, MemoMapRewritesSharedNodesOnce) {
   EXPECT_EQ(str(out[0]), "outl(outl(z))");
   EXPECT_TRUE(out[3].same(rows[3]));
   EXPECT_TRUE(out[0].args()[0].same(out[1].args()[0].args()[0]));
+}
+
+// A chain of injections rewritten row by row from its innermost variable:
+// the results share as the rows did, whatever the order of the rows, and
+// var_delta tells exactly the variables that came and went, as a walk of
+// both sides finds them; a row with a foreign leaf is not told.
+TEST_F(CoproductTest, MemoMapOverAChainSharesAndTellsTheMovedVariables) {
+  std::vector<Term> rows{Coproduct::mk_inl(x)};
+  for (int k = 1; k < 8; ++k)
+    rows.push_back(k % 3 ? Coproduct::mk_inr(rows.back()) : Coproduct::mk_outl(rows.back()));
+  auto vars = [](const Term& t) {
+    std::set<long> out;
+    Term::iter_once([&out](const Term& v) { out.insert(v.index()); }, t);
+    return out;
+  };
+  for (const Term& b : {Coproduct::mk_inr(y), z, Coproduct::mk_inl(x)}) {
+    auto replace = [&](const Term& a) { return Term::eq(a, x) ? b : a; };
+    auto memo = Coproduct::memo_map(replace);
+    auto delta = Coproduct::var_delta(x, b);
+    std::vector<Term> out(rows.size());
+    for (size_t k : {5, 2, 7, 0, 3, 1, 6, 4}) {
+      out[k] = memo(rows[k]);
+      ASSERT_TRUE(Term::eq(out[k], Coproduct::map(replace, rows[k]))) << str(rows[k]);
+      std::optional<TermMap::VarDelta> d = delta(rows[k], out[k]);
+      ASSERT_TRUE(d) << str(rows[k]);
+      const std::set<long> v0 = vars(rows[k]), v1 = vars(out[k]);
+      std::set<long> came, went, want_came, want_went;
+      for (const Term& v : d->came) EXPECT_TRUE(came.insert(v.index()).second);
+      for (const Term& v : d->went) EXPECT_TRUE(went.insert(v.index()).second);
+      for (long v : v1)
+        if (!v0.count(v)) want_came.insert(v);
+      for (long v : v0)
+        if (!v1.count(v)) want_went.insert(v);
+      EXPECT_EQ(came, want_came) << str(rows[k]) << " -> " << str(out[k]);
+      EXPECT_EQ(went, want_went) << str(rows[k]) << " -> " << str(out[k]);
+    }
+    for (size_t k = 1; k < rows.size(); ++k)
+      EXPECT_TRUE(out[k].args()[0].same(out[k - 1])) << k << " under " << str(b);
+  }
+  const Term fx = Term::App::mk_app(Sym::Uninterp::make(Name::of_string("f")), {x});
+  EXPECT_FALSE(Coproduct::var_delta(x, z)(Coproduct::mk_inl(fx), Coproduct::mk_inl(fx)));
+  EXPECT_FALSE(Coproduct::var_delta(x, fx)(Coproduct::mk_inl(x), Coproduct::mk_inl(fx)));
 }
 
 TEST_F(CoproductTest, SolverCases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "foundation/error.h"
 #include "foundation/exc.h"
+#include "foundation/name.h"
 #include "tests/unit/theories/theory_test_util.h"
 #include "tests/unit/theories/z3_batch.h"
 #include "theories/term_map.h"
@@ -157,6 +159,62 @@ TEST_F(ProductTest, ShortcutsAgreeWithThePlainWalk) {
   }
   EXPECT_GT(kept, 0);
   EXPECT_GT(changed, 0);
+}
+
+// The variables of a term once, by index.
+std::set<long> vars_of(const Term& t) {
+  std::set<long> out;
+  Term::iter_once([&out](const Term& y) { out.insert(y.index()); }, t);
+  return out;
+}
+
+// The rows of a chain of pairs, each the first component of the next, are
+// rewritten by one memo in a scrambled order: each result is eq to map's,
+// the results share as the rows did (so that the next substitution meets
+// each node once), and what var_delta says came and went agrees with a
+// walk of both sides: exactly what went, and what came among perhaps some
+// that the row had. Projections and foreign leaves are not told.
+TEST_F(ProductTest, MemoMapOverAChainSharesAndTellsTheMovedVariables) {
+  std::vector<Term> vs;
+  for (int i = 0; i < 8; ++i) vs.push_back(var(("v" + std::to_string(i)).c_str()));
+  std::vector<Term> rows{Product::mk_cons(x, vs[0])};
+  for (int k = 1; k < 8; ++k) rows.push_back(Product::mk_cons(rows.back(), vs[k]));
+  const Term fx = Term::App::mk_app(Sym::Uninterp::make(Name::of_string("f")), {x});
+  // b, and whether its rows are told.
+  const std::pair<Term, bool> values[] = {{Product::mk_cons(z, vs[3]), true},
+                                          {w, true},
+                                          {Product::mk_cons(x, z), true},
+                                          {Product::mk_cdr(z), false}};
+  for (const auto& [b, told] : values) {
+    auto replace = [&](const Term& a) { return Term::eq(a, x) ? b : a; };
+    auto memo = Product::memo_map(replace);
+    auto delta = Product::var_delta(x, b);
+    std::vector<Term> out(rows.size());
+    for (size_t k : {5, 2, 7, 0, 3, 1, 6, 4}) {
+      out[k] = memo(rows[k]);
+      ASSERT_TRUE(Term::eq(out[k], Product::map(replace, rows[k]))) << str(rows[k]);
+      std::optional<TermMap::VarDelta> d = delta(rows[k], out[k]);
+      ASSERT_EQ(d.has_value(), told) << str(rows[k]) << " under " << str(b);
+      if (!d) continue;
+      const std::set<long> v0 = vars_of(rows[k]), v1 = vars_of(out[k]);
+      std::set<long> came, went;
+      for (const Term& v : d->came) EXPECT_TRUE(came.insert(v.index()).second);
+      for (const Term& v : d->went) EXPECT_TRUE(went.insert(v.index()).second);
+      std::set<long> want_went;
+      for (long v : v0)
+        if (!v1.count(v)) want_went.insert(v);
+      EXPECT_EQ(went, want_went) << str(rows[k]) << " -> " << str(out[k]);
+      for (long v : v1)
+        EXPECT_TRUE(v0.count(v) || came.count(v)) << str(rows[k]) << " -> " << str(out[k]);
+      for (long v : came) EXPECT_TRUE(v1.count(v)) << str(rows[k]) << " -> " << str(out[k]);
+    }
+    for (size_t k = 1; k < rows.size(); ++k)
+      EXPECT_TRUE(out[k].args()[0].same(out[k - 1])) << k << " under " << str(b);
+  }
+  auto delta = Product::var_delta(x, z);
+  for (const Term& c : {Product::mk_cons(Product::mk_car(x), y), Product::mk_cons(fx, x)})
+    EXPECT_FALSE(delta(c, Product::map([&](const Term& a) { return a.same(x) ? z : a; }, c)))
+        << str(c);
 }
 
 TEST_F(ProductTest, SolvedFormsFromTheSolver) {

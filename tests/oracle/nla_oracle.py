@@ -42,15 +42,14 @@ Usage: nla_oracle.py <kav> [--seed N] [--count N]
 CI runs a fixed seed and a bounded count; a long run is, for instance,
   tests/oracle/nla_oracle.py build/release/shell/kav --seed 7 --count 3000
 """
-import argparse
 import os
-import random
 import re
 import subprocess
 import sys
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sessions  # noqa: E402
 from assert_oracle import RELS, JstParser, smt_num  # noqa: E402
 from sat_oracle import model_atoms  # noqa: E402
 
@@ -373,19 +372,6 @@ def run_one(kav, rnd, index, tally):
     return ok
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("kav")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--count", type=int, default=40)
-    args = ap.parse_args()
-    rnd = random.Random(args.seed)
-    tally = {}
-    failed = sum(not run_one(args.kav, rnd, i, tally) for i in range(args.count))
-    print(f"{args.count - failed} of {args.count} scripts agree with z3 in both proof modes; "
-          f"replies: {dict(sorted(tally.items()))}")
-    return 1 if failed else 0
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(sessions.main(run_one))

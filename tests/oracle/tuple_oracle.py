@@ -55,13 +55,12 @@ Usage: tuple_oracle.py <kav> [--seed N] [--count N]
 CI runs a fixed seed and a bounded count; a long run is, for instance,
   tests/oracle/tuple_oracle.py build/release/shell/kav --seed 7 --count 3000
 """
-import argparse
 import os
-import random
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sessions  # noqa: E402
 import pset_oracle  # noqa: E402
 from assert_oracle import tokens  # noqa: E402
 from sat_oracle import PVARS, formula  # noqa: E402
@@ -337,24 +336,12 @@ class Z3(pset_oracle.Z3):
 z3 = Z3()
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("kav")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--count", type=int, default=40)
-    args = ap.parse_args()
-    rnd = random.Random(args.seed)
-    tally = {}
-    failed = 0
-    for i in range(args.count):
-        kind, commands = script(rnd)
-        tally[kind] = tally.get(kind, 0) + 1
-        failed += not pset_oracle.run_one(args.kav, rnd, i, tally, make=lambda _: commands, solver=z3,
-                                          parser=AtomParser, complete=kind != "out")
-    print(f"{args.count - failed} of {args.count} scripts agree with z3 in both proof modes; "
-          f"replies: {dict(sorted(tally.items()))}")
-    return 1 if failed else 0
+def run_one(kav, rnd, index, tally):
+    kind, commands = script(rnd)
+    tally[kind] = tally.get(kind, 0) + 1
+    return pset_oracle.run_one(kav, rnd, index, tally, make=lambda _: commands, solver=z3,
+                               parser=AtomParser, complete=kind != "out")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(sessions.main(run_one))

@@ -29,14 +29,11 @@ struct T {
   // the right of a variable, and turning such a pair round would make its
   // fresh variable the left side of several equations of one solved form.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {
-    std::vector<Fact::Equal> out;
-    try {
-      for (const auto& [x, t] : Bitvector::solve({e.lhs, e.rhs}))
-        out.push_back(Fact::Equal{x, t, e.rho});
-    } catch (const Exc::Inconsistent&) {
-      throw Jst::Inconsistent(e.rho);
-    }
-    return out;
+    return Shostak::solve_oriented(
+        [](const Term& a, const Term& b) {
+          return Bitvector::solve({a, b});
+        },
+        e);
   }
   // Only the fresh variables of the last solve. Those of earlier solves may
   // have become members of a class of the partition (after x = y[0:0]

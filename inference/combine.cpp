@@ -1,5 +1,6 @@
 #include "inference/combine.h"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -113,20 +114,26 @@ std::pair<Term, Jst> E::find(const E& e, const Partition& p, Th i, const Term& x
 
 namespace {
 
+// The variable y, as the partition names it, that the store of theory i
+// solves to its fresh variable k (y = k), an equation that the partition
+// does not see; nothing when the store has no such y.
+std::optional<std::pair<Term, Jst>> solved_to(const E& e, const Partition& p, Th i, const Term& k) {
+  auto found = e.generic(i).inv_opt(k);
+  if (!found) return std::nullopt;
+  auto [y, tau] = p.find(found->first);
+  return std::pair{y, Jst::dep2(found->second, tau)};
+}
+
 // E::inv, the inverses of arrays kept in w.
 std::pair<Term, Jst> inverse(const E& e, const Partition& p, const Term& t,
                              Can::Ops<Arr::T>::InvWalk& w) {
   if (t.is_var()) {
     // The pair solver solves a variable y to a fresh variable k of the
-    // same solve (car(x) = y gives y = k and x = cons(k, k')), an equation
-    // that the partition does not see. A projection of x canonizes to k:
-    // outside the pairs it must read as y, or another theory would take k
-    // for a term of its own, unrelated to y.
+    // same solve (car(x) = y gives y = k and x = cons(k, k')). A projection
+    // of x canonizes to k: outside the pairs it must read as y, or another
+    // theory would take k for a term of its own, unrelated to y.
     if (Term::Var::is_fresh(Th::p, t))
-      if (auto found = e.p.inv_opt(t)) {
-        auto [y, tau] = p.find(found->first);
-        return {y, Jst::dep2(found->second, tau)};
-      }
+      if (auto named = solved_to(e, p, Th::p, t)) return *named;
     return p.find(t);
   }
   const Th i = Sym::theory_of(t.sym());
@@ -218,12 +225,9 @@ std::pair<Term, Jst> can_app(const Config& cfg, Frame& fr, Can::Ops<Arr::T>::Inv
   // (car of x = cons(k1, k2) is k1), which the store may hold as the value
   // of a variable, y = k1. The partition does not know k1, so y must name
   // it here, or the congruence of f(y) and f(car(x)) is lost.
-  if (i != Th::la && r.is_var() && Term::Var::is_fresh(i, r)) {
-    if (auto found = cfg.e.generic(i).inv_opt(r)) {
-      auto [y, tau] = cfg.p.find(found->first);
-      return {y, Jst::dep3(rho, found->second, tau)};
-    }
-  }
+  if (i != Th::la && r.is_var() && Term::Var::is_fresh(i, r))
+    if (auto named = solved_to(cfg.e, cfg.p, i, r))
+      return {named->first, Jst::dep2(rho, named->second)};
   auto [s, sig] = inverse(cfg.e, cfg.p, r, arr);
   return {s, Jst::dep2(rho, sig)};
 }

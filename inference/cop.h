@@ -34,12 +34,7 @@ struct T {
   // the solved value's instead of by walks over the old and the new rows.
   static std::function<std::optional<Solution::Set::Delta>(const Term&, const Term&)> var_delta(
       const Term& x, const Term& b) {
-    return [f = Coproduct::var_delta(x, b)](const Term& c,
-                                            const Term& c1) -> std::optional<Solution::Set::Delta> {
-      std::optional<TermMap::VarDelta> d = f(c, c1);
-      if (!d) return std::nullopt;
-      return Solution::Set::Delta{std::move(d->came), std::move(d->went)};
-    };
+    return Shostak::index_delta(Coproduct::var_delta(x, b));
   }
   // Jst::Inconsistent with e's justification when e has no solution.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {

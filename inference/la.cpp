@@ -99,12 +99,11 @@ bool La::ZeroIdx::occurs(const Term& y, const Term& b) {
 }
 
 void La::ZeroIdx::iter_vars(const std::function<void(const Term&)>& f, const Term& b) {
-  std::span<const Term> ms = Arith::monomials(b);
-  if (ms.empty() || !Arith::variable_of_mono(ms.back()).is_var()) {
+  if (!Arith::over_variables(b)) {
     Term::iter_vars(f, b);
     return;
   }
-  for (const Term& m : ms) f(Arith::variable_of_mono(m));
+  for (const Term& m : Arith::monomials(b)) f(Arith::variable_of_mono(m));
 }
 
 std::optional<Fact::Equal> La::equation(const Term& x) {
@@ -563,13 +562,6 @@ void La::compose(const Eqn& e0) {
 
 namespace {
 
-// Every leaf of the polynomial b is a variable: applications sort after
-// them, so the last monomial tells.
-bool variable_leaves(const Term& b) {
-  std::span<const Term> ms = Arith::monomials(b);
-  return ms.empty() || Arith::variable_of_mono(ms.back()).is_var();
-}
-
 // How the variables of a row b changed when e was substituted into it,
 // giving b1: of the leaves of e's right side, those that b1 gained or lost
 // by cancellation. e's left side went too, but it leaves every row that
@@ -577,7 +569,8 @@ bool variable_leaves(const Term& b) {
 // over e's right side with a search in each row, not over the rows.
 // Nothing when some leaf is an application, whose variables lie below it.
 std::optional<La::S::Delta> substitution_delta(const Eqn& e, const Term& b, const Term& b1) {
-  if (!e.lhs.is_var() || !variable_leaves(b) || !variable_leaves(e.rhs)) return std::nullopt;
+  if (!e.lhs.is_var() || !Arith::over_variables(b) || !Arith::over_variables(e.rhs))
+    return std::nullopt;
   if (!La::ZeroIdx::occurs(e.lhs, b) || La::ZeroIdx::occurs(e.lhs, b1)) return std::nullopt;
   La::S::Delta d;
   for (const Term& m : Arith::monomials(e.rhs)) {

@@ -92,16 +92,25 @@ void merge(const Fact::Equal& e) {
   }
 }
 
-void abstract(const Term& a) {
+namespace {
+
+// Runs a step of the store of products, then puts in the numerals of the
+// factors of the products that it brought or changed.
+template <class F>
+void with_numerals(F&& step) {
   const Solution::Set before = C::s;
-  C::abstract(a);
+  step();
   substitute_numerals(before);
 }
 
+}  // namespace
+
+void abstract(const Term& a) {
+  with_numerals([&a] { C::abstract(a); });
+}
+
 void merge_nl(const Fact::Equal& e) {
-  const Solution::Set before = C::s;
-  C::merge(e);
-  substitute_numerals(before);
+  with_numerals([&e] { C::merge(e); });
   infer_nonneg();
 }
 
@@ -129,16 +138,12 @@ void substitute_numerals(const Solution::Set& before) {
 }
 
 void propagate(const Fact::Equal& e) {
-  const Solution::Set before = C::s;
-  C::propagate(e);
-  substitute_numerals(before);
+  with_numerals([&e] { C::propagate(e); });
   infer_nonneg();
 }
 
 void dismerge(const Fact::Diseq& d) {
-  const Solution::Set before = C::s;
-  C::dismerge(d);
-  substitute_numerals(before);
+  with_numerals([&d] { C::dismerge(d); });
   infer_nonneg();
 }
 

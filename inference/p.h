@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "foundation/error.h"
-#include "foundation/exc.h"
-#include "foundation/jst.h"
 #include "foundation/term.h"
 #include "foundation/th.h"
 #include "inference/clause.h"
@@ -35,12 +33,7 @@ struct T {
   }
   static std::function<std::optional<Solution::Set::Delta>(const Term&, const Term&)> var_delta(
       const Term& x, const Term& b) {
-    return [f = Product::var_delta(x, b)](const Term& c,
-                                          const Term& c1) -> std::optional<Solution::Set::Delta> {
-      std::optional<TermMap::VarDelta> d = f(c, c1);
-      if (!d) return std::nullopt;
-      return Solution::Set::Delta{std::move(d->came), std::move(d->went)};
-    };
+    return Shostak::index_delta(Product::var_delta(x, b));
   }
   // Jst::Inconsistent with e's justification when e has no solution.
   // The pairs keep the solver's orientation, which puts a fresh variable
@@ -49,14 +42,11 @@ struct T {
   // sides (x = cons(y, cdr(v)) after y = cdr(x)), and only the last of
   // their equations would be kept.
   static std::vector<Fact::Equal> solve(const Fact::Equal& e) {
-    std::vector<Fact::Equal> out;
-    try {
-      for (const auto& [x, t] : Product::solve({e.lhs, e.rhs}))
-        out.push_back(Fact::Equal{x, t, e.rho});
-    } catch (const Exc::Inconsistent&) {
-      throw Jst::Inconsistent(e.rho);
-    }
-    return out;
+    return Shostak::solve_oriented(
+        [](const Term& a, const Term& b) {
+          return Product::solve({a, b});
+        },
+        e);
   }
   // Only the fresh variables of the last solve. A projection of a pair
   // canonizes to one of its fresh variables, which thereby meets the

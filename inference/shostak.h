@@ -59,6 +59,32 @@ std::vector<Fact::Equal> solve_with(Solver&& solver, const Fact::Equal& e) {
   return out;
 }
 
+// The same, each pair kept as the solver oriented it: for solvers that put
+// a fresh variable on the right of a variable, where turning the pair round
+// would make that fresh variable the left side of several equations of one
+// solved form.
+template <class Solver>
+std::vector<Fact::Equal> solve_oriented(Solver&& solver, const Fact::Equal& e) {
+  std::vector<Fact::Equal> out;
+  try {
+    for (const auto& [x, t] : solver(e.lhs, e.rhs)) out.push_back(Fact::Equal{x, t, e.rho});
+  } catch (const Exc::Inconsistent&) {
+    throw Jst::Inconsistent(e.rho);
+  }
+  return out;
+}
+
+// A theory's var_delta (the variables that came into and went from a
+// rewritten term) as the store's index takes it.
+template <class F>
+std::function<std::optional<Solution::Set::Delta>(const Term&, const Term&)> index_delta(F f) {
+  return [f = std::move(f)](const Term& c, const Term& c1) -> std::optional<Solution::Set::Delta> {
+    auto d = f(c, c1);
+    if (!d) return std::nullopt;
+    return Solution::Set::Delta{std::move(d->came), std::move(d->went)};
+  };
+}
+
 // A policy may also give
 //   static std::function<Term(const Term&)> memo_map(std::function<Term(const Term&)> f);
 //       map f over many right-hand sides in turn, each result as map's, a
@@ -176,10 +202,11 @@ class Make {
   // Jst::Inconsistent when the store makes the sides of a disequality of
   // the partition equal. Only the disequalities of the variables whose
   // equations changed since the last check are looked at: the canonical
-  // form of a side is read off its class's equation. The partition learns of no such equality when
-  // the store gives one side a fresh variable of the other as its right-hand side (an equation, not
-  // a variable equality), nor when the two right-hand sides have the same bits but not the same
-  // form.
+  // form of a side is read off its class's equation. The partition learns
+  // of no such equality when the store gives one side a fresh variable of
+  // the other as its right-hand side (an equation, not a variable
+  // equality), nor when the two right-hand sides have the same bits but
+  // not the same form.
   static void recheck_diseqs();
   // Replaces x by b (e = (x, b, rho)) in every right-hand side holding x.
   static void fuse1(const Fact::Equal& e);
@@ -218,19 +245,19 @@ template <class Sh>
 void Make<Sh>::update(const Fact::Equal& e, const Solution::Set::Delta* delta) {
   protect();
   if constexpr (HasTransient<Sh>) changed_.push_back(e.lhs);
+  auto is_fresh = [](const Term& t) { return t.is_var() && Var::is_some_fresh(t.var()); };
+  auto is_own = [](const Term& t) { return Term::Var::is_fresh(Sh::th(), t); };
   // A fresh variable of another theory (the value of a projection, say) is
   // a variable of the partition here, as the store keeps only its own fresh
   // variables as right-hand sides: the theory that made it must learn the
   // equality (the cycle of inl(w) = inl(car(w)) is the pairs').
-  if (e.rhs.is_var() && Var::is_some_fresh(e.rhs.var()) && !Term::Var::is_fresh(Sh::th(), e.rhs)) {
+  if (is_fresh(e.rhs) && !is_own(e.rhs)) {
     Infsys::p.merge(e);
     s.restrict(e.lhs);
     return;
   }
   // The set does not relate two fresh variables with one right-hand side;
   // when one of them belongs to another theory, the partition must.
-  auto is_fresh = [](const Term& t) { return t.is_var() && Var::is_some_fresh(t.var()); };
-  auto is_own = [](const Term& t) { return Term::Var::is_fresh(Sh::th(), t); };
   if (is_fresh(e.lhs) && !e.rhs.is_var()) {
     if (auto found = s.inv_opt(e.rhs); found && is_fresh(found->first) &&
                                        !Term::eq(found->first, e.lhs) &&

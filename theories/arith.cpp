@@ -417,17 +417,11 @@ Term map_at(const std::function<Term(const Term&)>& f, const Term& a, int depth)
 
 Term map(const std::function<Term(const Term&)>& f, const Term& a) { return map_at(f, a, 0); }
 
-namespace {
-
-// A polynomial (or numeral) all of whose leaves are variables: applications
-// sort after the variables, so the last monomial tells.
 bool over_variables(const Term& a) {
   if (!is_num(a) && !a.is_var() && !is_add_app(a) && !is_multq(a)) return false;
   std::span<const Term> ms = monomials(a);
   return ms.empty() || variable_of_mono(ms.back()).is_var();
 }
-
-}  // namespace
 
 Term apply(const std::pair<Term, Term>& e, const Term& a) {
   // A variable replaced in a sum over variables: its monomial is found by a

@@ -111,6 +111,9 @@ Term nonconstant_of(const Term& a);
 Q coefficient_of_mono(const Term& m);
 // x for Multq q applied to exactly x, else m itself.
 Term variable_of_mono(const Term& m);
+// a is a polynomial (or numeral) every leaf of which is a variable:
+// applications sort after the variables, so the last monomial tells.
+bool over_variables(const Term& a);
 // The same two without a copy, valid while m lives: for long rows.
 const Q& coefficient_ref(const Term& m);
 const Term& leaf_ref(const Term& m);
